@@ -1,0 +1,50 @@
+// The TextBlock: five NUL-terminated strings between the stub image and the
+// ZIP data. A block that is too long, whose strings are not all terminated
+// inside it, or whose strings do not fit where they are copied, is refused
+// as a corrupt header rather than cut or overrun.
+#include <string.h>
+
+#include "container/sfx_state.h"
+#include "extract/multi_volume.h"
+#include "ui/guard.h"
+
+// Length of the string at text (terminated inside end), or -1.
+static int TerminatedLength(const char* text, const char* end) {
+    for (const char* p = text; p < end; p++)
+        if (*p == 0) return (int)(p - text);
+    return -1;
+}
+
+void ReadTextBlock(void) {
+    char area[TEXT_BLOCK_MAX];
+    uint32_t offset = StubHeader.TextBlockOffset;
+    if (offset == 0) return;
+    if (StubHeader.ZipDataOffset < offset || StubHeader.ZipDataOffset - offset > TEXT_BLOCK_MAX)
+        RaiseHeaderCorrupt();
+    uint32_t length = StubHeader.ZipDataOffset - offset;
+    if (State.Spanned) RequestDisk(1, 1);
+    if (_llseek(State.ArchiveFile, (LONG)offset, FILE_BEGIN) != (LONG)offset) RaiseHeaderCorrupt();
+    if (_lread(State.ArchiveFile, area, length) != length) RaiseHeaderCorrupt();
+
+    // Where each string goes and how long it may be; null: stepped over.
+    char* targets[5] = {State.TargetFolder, 0, 0, 0, State.InfoText};
+    int limits[5] = {PATH_CHARS - 1, 0, STARTUP_BLOCK - 1, CAPTION_BLOCK - 1, INFO_BLOCK - 1};
+    if (StubHeader.Flags & SFXF_CUSTOM_CAPTION) targets[3] = State.CustomCaption;
+
+    const char* text = area;
+    const char* end = area + length;
+    for (int i = 0; i < 5; i++) {
+        int len = TerminatedLength(text, end);
+        if (len < 0) RaiseHeaderCorrupt();
+        if (i == 2 && len > 0) {
+            targets[2] = (char*)LocalAlloc(LPTR, STARTUP_BLOCK);
+            if (!targets[2]) RaiseHeaderCorrupt();
+            State.StartupMessage = targets[2];
+        }
+        if (targets[i]) {
+            if (len > limits[i]) RaiseHeaderCorrupt();
+            memcpy(targets[i], text, (size_t)len + 1);
+        }
+        text += len + 1;
+    }
+}

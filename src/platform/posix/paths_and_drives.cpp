@@ -1,0 +1,240 @@
+// Drive letters, the current folder, and turning Windows paths into host
+// paths.
+//
+// Each drive letter may map to a host folder, as Wine's dosdevices do; a
+// fresh process has only Z: = "/". Every path is first made full in Windows
+// form ("X:\a\b") against the current folder, with "." and ".." folded the
+// way Windows folds them (".." at a root stays at the root), and only then
+// mapped to the host, so the host never sees a relative path.
+#include <ctype.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/posix/layer.h"
+#include "platform/posix/test_control.h"
+
+namespace platform {
+namespace detail {
+namespace {
+
+struct PathState {
+    Drive drives[26];
+    std::string currentOf[26];  // each drive's current folder in full form; "" = its root
+    char current = 'Z';
+    DWORD nextSerial = 0x1A2B0001;
+};
+
+std::string HostCurrentFolderAsWindowsPath();
+
+PathState FreshPathState() {
+    PathState state;
+    Drive& z = state.drives['Z' - 'A'];
+    z.mapped = true;
+    z.hostFolder = "/";
+    z.type = DRIVE_FIXED;
+    z.serial = state.nextSerial++;
+    return state;
+}
+
+PathState& Paths() {
+    static PathState state = FreshPathState();
+    static bool currentSet = false;
+    if (!currentSet) {
+        // The current folder needs the drive table, so it is set once the
+        // table exists.
+        currentSet = true;
+        SetCurrentFolder(HostCurrentFolderAsWindowsPath());
+    }
+    return state;
+}
+
+std::string Root(char drive) { return std::string(1, drive) + ":\\"; }
+
+// Appends the components of `path` (either separator) to `parts`, folding
+// "." and "..".
+void AddComponents(const std::string& path, std::vector<std::string>& parts) {
+    size_t at = 0;
+    while (at <= path.size()) {
+        size_t end = path.find_first_of("\\/", at);
+        if (end == std::string::npos) end = path.size();
+        std::string part = path.substr(at, end - at);
+        if (part == "..") {
+            if (!parts.empty()) parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        at = end + 1;
+    }
+}
+
+std::string Join(const std::vector<std::string>& parts, char separator) {
+    std::string joined;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        if (i) joined += separator;
+        joined += parts[i];
+    }
+    return joined;
+}
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+// The Windows form of an absolute host path: the mapped folder that holds it
+// most closely wins, so a test drive C: on /tmp/x beats Z: on "/".
+std::string WindowsFormOf(const std::string& hostPath) {
+    const PathState& state = Paths();
+    int best = -1;
+    size_t bestLength = 0;
+    for (int i = 0; i < 26; ++i) {
+        const Drive& drive = state.drives[i];
+        if (!drive.mapped || drive.hostFolder.empty()) continue;
+        const std::string& folder = drive.hostFolder;
+        bool holds = folder == "/" ||
+                     (hostPath.compare(0, folder.size(), folder) == 0 &&
+                      (hostPath.size() == folder.size() || hostPath[folder.size()] == '/'));
+        size_t length = folder == "/" ? 0 : folder.size();
+        if (holds && (best < 0 || length > bestLength)) {
+            best = i;
+            bestLength = length;
+        }
+    }
+    if (best < 0) return "";
+    std::vector<std::string> parts;
+    AddComponents(hostPath.substr(bestLength), parts);
+    return Root((char)('A' + best)) + Join(parts, '\\');
+}
+
+std::string HostCurrentFolderAsWindowsPath() {
+    char buffer[4096];
+    if (!getcwd(buffer, sizeof buffer)) return "Z:\\";
+    std::string path = WindowsFormOf(buffer);
+    return path.empty() ? "Z:\\" : path;
+}
+
+}  // namespace
+
+Drive* DriveOf(char letter) {
+    int upper = toupper((unsigned char)letter);
+    if (upper < 'A' || upper > 'Z') return nullptr;
+    return &Paths().drives[upper - 'A'];
+}
+
+char CurrentDrive() { return Paths().current; }
+
+std::string CurrentFolder() {
+    const PathState& state = Paths();
+    const std::string& folder = state.currentOf[state.current - 'A'];
+    return folder.empty() ? Root(state.current) : folder;
+}
+
+void SetCurrentFolder(const std::string& full) {
+    PathState& state = Paths();
+    state.current = full[0];
+    state.currentOf[full[0] - 'A'] = full;
+}
+
+DWORD FullWindowsPath(const char* path, std::string& full) {
+    if (!path || !*path) return ERROR_PATH_NOT_FOUND;
+    std::string text = path;
+    if (text.size() >= 2 && IsSeparator(text[0]) && IsSeparator(text[1])) return ERROR_BAD_NETPATH;
+
+    PathState& state = Paths();
+    char drive = state.current;
+    std::string rest = text;
+    if (text.size() >= 2 && text[1] == ':') {
+        if (!DriveOf(text[0])) return ERROR_PATH_NOT_FOUND;
+        drive = (char)toupper((unsigned char)text[0]);
+        rest = text.substr(2);
+    }
+    // "X:rest" continues from drive X's current folder, "\rest" from the root.
+    std::vector<std::string> parts;
+    if (rest.empty() || !IsSeparator(rest[0])) {
+        const std::string& base = state.currentOf[drive - 'A'];
+        if (!base.empty()) AddComponents(base.substr(3), parts);
+    }
+    AddComponents(rest, parts);
+    full = Root(drive) + Join(parts, '\\');
+    return ERROR_SUCCESS;
+}
+
+DWORD ResolveHostPath(const char* path, std::string& host) {
+    std::string full;
+    DWORD error = FullWindowsPath(path, full);
+    if (error != ERROR_SUCCESS) return error;
+    const Drive& drive = *DriveOf(full[0]);
+    if (!drive.mapped || drive.hostFolder.empty()) return ERROR_PATH_NOT_FOUND;
+    std::string rest = full.substr(3);
+    for (char& c : rest) {
+        if (c == '\\') c = '/';
+    }
+    if (drive.hostFolder == "/") {
+        host = "/" + rest;
+    } else {
+        host = rest.empty() ? drive.hostFolder : drive.hostFolder + "/" + rest;
+    }
+    return ERROR_SUCCESS;
+}
+
+void ResetDrives() {
+    Paths() = FreshPathState();
+    SetCurrentFolder(HostCurrentFolderAsWindowsPath());
+}
+
+}  // namespace detail
+
+// ---- Test control ----
+
+namespace {
+
+std::string WithoutTrailingSlash(std::string folder) {
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    return folder;
+}
+
+}  // namespace
+
+void MapDrive(char letter, const std::string& hostFolder, UINT type, const std::string& label) {
+    detail::Drive* drive = detail::DriveOf(letter);
+    if (!drive) return;
+    drive->mapped = true;
+    drive->hostFolder = WithoutTrailingSlash(hostFolder);
+    drive->type = type;
+    drive->label = label;
+    drive->serial = detail::Paths().nextSerial++;
+}
+
+void UnmapDrive(char letter) {
+    detail::Drive* drive = detail::DriveOf(letter);
+    if (!drive) return;
+    *drive = detail::Drive();
+    detail::Paths().currentOf[toupper((unsigned char)letter) - 'A'].clear();
+}
+
+void SwapDisk(char letter, const std::string& hostFolder, const std::string& label) {
+    detail::Drive* drive = detail::DriveOf(letter);
+    if (!drive) return;
+    if (!drive->mapped) {
+        drive->mapped = true;
+        drive->type = DRIVE_REMOVABLE;
+    }
+    drive->hostFolder = WithoutTrailingSlash(hostFolder);
+    drive->label = label;
+    drive->serial = detail::Paths().nextSerial++;
+}
+
+std::string HostPath(const std::string& windowsPath) {
+    std::string host;
+    return detail::ResolveHostPath(windowsPath.c_str(), host) == ERROR_SUCCESS ? host : "";
+}
+
+std::string WindowsPath(const std::string& hostPath) {
+    if (hostPath.empty() || hostPath[0] != '/') {
+        char buffer[4096];
+        if (!getcwd(buffer, sizeof buffer)) return "";
+        return detail::WindowsFormOf(std::string(buffer) + "/" + hostPath);
+    }
+    return detail::WindowsFormOf(hostPath);
+}
+
+}  // namespace platform

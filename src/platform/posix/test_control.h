@@ -1,0 +1,68 @@
+// What tests can set and inspect in the native platform layer. Only tests and
+// test helpers include this; the core never does.
+#ifndef QUONDA_PLATFORM_POSIX_TEST_CONTROL_H
+#define QUONDA_PLATFORM_POSIX_TEST_CONTROL_H
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "win_api.h"
+
+namespace platform {
+
+// Back to the state of a fresh process: drives (only Z: = "/", fixed),
+// current folder = the host's current folder, no message boxes recorded, no
+// answers queued, no queued window messages, environment overrides cleared,
+// every file handle and memory block of the layer released.
+void Reset();
+
+// ---- Drives ----
+// Maps a drive letter ('A'..'Z', either case) to a host folder, with a drive
+// type (DRIVE_REMOVABLE, DRIVE_FIXED, ...) and a volume label ("" = none).
+// An empty folder makes an empty drive: type stays, file calls fail with
+// error 3, GetVolumeInformationA succeeds with an empty label (as under Wine).
+void MapDrive(char letter, const std::string& hostFolder, UINT type = DRIVE_FIXED,
+              const std::string& label = "");
+void UnmapDrive(char letter);
+// "Inserts another disk": re-points the drive and changes its label.
+void SwapDisk(char letter, const std::string& hostFolder, const std::string& label);
+// The host path a Windows-form path stands for ("" when no drive maps it).
+std::string HostPath(const std::string& windowsPath);
+// The Windows-form path ("Z:\...") of a host path.
+std::string WindowsPath(const std::string& hostPath);
+
+// ---- Environment and system ----
+// Overrides a variable for GetEnvironmentVariableA; a null value removes it.
+void SetEnv(const std::string& name, const char* value);
+void SetWindowsDirectory(const std::string& windowsPath);
+void SetAnsiCodePage(UINT codePage);
+// Reserve n more bytes of memory and then fail: the allocation that would
+// pass the budget returns null. -1 (the default) means no limit.
+void SetMemoryBudget(long long bytes);
+
+// ---- Message boxes ----
+struct MessageBoxCall {
+    HWND owner;
+    std::string text;
+    std::string caption;
+    UINT style;
+};
+// Every MessageBoxA call since Reset, in order.
+const std::vector<MessageBoxCall>& MessageBoxes();
+// Answers for the coming message boxes, taken in order. When the queue is
+// empty a box is answered with its first button (IDOK, IDYES, IDABORT, IDRETRY).
+void QueueAnswer(int answer);
+// Called for each box before it is answered (for instance to swap a disk the
+// moment a prompt asks for one). Cleared by Reset.
+void OnMessageBox(std::function<void(const MessageBoxCall&)> hook);
+
+// ---- Message queue and windows (for the abort poll) ----
+void PostTestMessage(const MSG& msg);
+void SetParentWindow(HWND child, HWND parent);
+const std::vector<MSG>& DispatchedMessages();
+const std::vector<HCURSOR>& CursorsSet();
+
+}  // namespace platform
+
+#endif

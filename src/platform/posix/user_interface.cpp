@@ -1,0 +1,126 @@
+// The scripted user interface: message boxes answered from a queue, a window
+// message queue the test fills, the window tree and the cursor.
+#include <deque>
+#include <functional>
+#include <map>
+#include <vector>
+
+#include "platform/posix/layer.h"
+#include "platform/posix/test_control.h"
+
+namespace {
+
+const UINT ButtonSetMask = 0x0000000F;
+
+struct Script {
+    std::vector<platform::MessageBoxCall> boxes;
+    std::deque<int> answers;
+    std::function<void(const platform::MessageBoxCall&)> onMessageBox;
+    std::deque<MSG> messages;
+    std::vector<MSG> dispatched;
+    std::map<HWND, HWND> parents;
+    std::vector<HCURSOR> cursors;
+    HCURSOR cursor = nullptr;
+};
+
+Script& TheScript() {
+    static Script script;
+    return script;
+}
+
+// What pressing Enter on a fresh box gives: its first button.
+int FirstButton(UINT style) {
+    switch (style & ButtonSetMask) {
+    case MB_ABORTRETRYIGNORE: return IDABORT;
+    case MB_YESNOCANCEL:
+    case MB_YESNO: return IDYES;
+    case MB_RETRYCANCEL: return IDRETRY;
+    default: return IDOK;
+    }
+}
+
+// A null window takes every message; (HWND)-1 only those posted to no
+// window; a range of 0..0 takes every message number.
+bool Wanted(const MSG& msg, HWND window, UINT first, UINT last) {
+    if (window == (HWND)(intptr_t)-1) {
+        if (msg.hwnd) return false;
+    } else if (window && msg.hwnd != window) {
+        return false;
+    }
+    return (first == 0 && last == 0) || (msg.message >= first && msg.message <= last);
+}
+
+}  // namespace
+
+extern "C" int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT style) {
+    Script& script = TheScript();
+    platform::MessageBoxCall call = {owner, text ? text : "", caption ? caption : "Error", style};
+    script.boxes.push_back(call);
+    // The hook may queue the answer itself, so the queue is read after it;
+    // it runs from a copy in case it replaces itself.
+    auto hook = script.onMessageBox;
+    if (hook) hook(call);
+    if (script.answers.empty()) return FirstButton(style);
+    int answer = script.answers.front();
+    script.answers.pop_front();
+    return answer;
+}
+
+extern "C" BOOL PeekMessageA(MSG* msg, HWND window, UINT first, UINT last, UINT remove) {
+    std::deque<MSG>& queue = TheScript().messages;
+    for (auto it = queue.begin(); it != queue.end(); ++it) {
+        if (!Wanted(*it, window, first, last)) continue;
+        if (msg) *msg = *it;
+        if (remove & PM_REMOVE) queue.erase(it);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+extern "C" BOOL TranslateMessage(const MSG* msg) {
+    (void)msg;
+    return TRUE;
+}
+
+extern "C" LRESULT DispatchMessageA(const MSG* msg) {
+    if (msg) TheScript().dispatched.push_back(*msg);
+    return 0;
+}
+
+extern "C" HWND GetParent(HWND window) {
+    auto found = TheScript().parents.find(window);
+    return found == TheScript().parents.end() ? nullptr : found->second;
+}
+
+extern "C" HCURSOR SetCursor(HCURSOR cursor) {
+    Script& script = TheScript();
+    script.cursors.push_back(cursor);
+    HCURSOR previous = script.cursor;
+    script.cursor = cursor;
+    return previous;
+}
+
+namespace platform {
+
+const std::vector<MessageBoxCall>& MessageBoxes() { return TheScript().boxes; }
+
+void QueueAnswer(int answer) { TheScript().answers.push_back(answer); }
+
+void OnMessageBox(std::function<void(const MessageBoxCall&)> hook) {
+    TheScript().onMessageBox = std::move(hook);
+}
+
+void PostTestMessage(const MSG& msg) { TheScript().messages.push_back(msg); }
+
+void SetParentWindow(HWND child, HWND parent) { TheScript().parents[child] = parent; }
+
+const std::vector<MSG>& DispatchedMessages() { return TheScript().dispatched; }
+
+const std::vector<HCURSOR>& CursorsSet() { return TheScript().cursors; }
+
+namespace detail {
+
+void ResetUserInterface() { TheScript() = Script(); }
+
+}  // namespace detail
+}  // namespace platform

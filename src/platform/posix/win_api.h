@@ -1,0 +1,235 @@
+// Declarations of the Windows calls that the core makes, for the native
+// (Linux) build. The implementations in this folder work over POSIX:
+//  - paths: "X:\dir\file" with a drive letter mapped to a host folder (Z: is
+//    the host root, as under Wine; tests map more), "\" and "/" both separate;
+//    a path without a drive is relative to the process's current folder;
+//  - the user interface is scripted: message boxes are recorded and answered
+//    from a queue the test fills, the message queue is a list the test fills.
+// Only the behaviour the core relies on is provided; see test_control.h for
+// what tests can set and inspect.
+#ifndef QUONDA_PLATFORM_POSIX_WIN_API_H
+#define QUONDA_PLATFORM_POSIX_WIN_API_H
+
+#include <stdint.h>
+#include <stddef.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// ---- Types -----------------------------------------------------------------
+typedef int            BOOL;
+typedef unsigned char  BYTE;
+typedef uint16_t       WORD;
+typedef uint32_t       DWORD;     // 32 bits, as on Windows, whatever `long` is
+typedef int32_t        LONG;
+typedef uint32_t       UINT;
+typedef int            INT;
+typedef char           CHAR;
+typedef char*          LPSTR;
+typedef const char*    LPCSTR;
+typedef void*          LPVOID;
+typedef DWORD*         LPDWORD;
+typedef intptr_t       INT_PTR;
+typedef uintptr_t      UINT_PTR;
+typedef intptr_t       LONG_PTR;
+typedef uintptr_t      WPARAM;
+typedef intptr_t       LPARAM;
+typedef intptr_t       LRESULT;
+typedef void*          HANDLE;
+typedef void*          HWND;
+typedef void*          HINSTANCE;
+typedef void*          HMODULE;
+typedef void*          HCURSOR;
+typedef void*          HGLOBAL;
+typedef void*          HLOCAL;
+typedef int            HFILE;
+typedef void*          HFONT;
+typedef intptr_t (*FARPROC)(void);
+
+#define TRUE  1
+#define FALSE 0
+#define MAX_PATH 260
+#define WINAPI
+
+// ---- Files (the handle-based calls) ----------------------------------------
+#define HFILE_ERROR          ((HFILE)-1)
+#define OF_READ              0x0000
+#define OF_WRITE             0x0001
+#define OF_READWRITE         0x0002
+#define OF_SHARE_COMPAT      0x0000
+#define OF_SHARE_EXCLUSIVE   0x0010
+#define OF_SHARE_DENY_WRITE  0x0020
+#define OF_SHARE_DENY_READ   0x0030
+#define OF_SHARE_DENY_NONE   0x0040
+#define FILE_BEGIN   0
+#define FILE_CURRENT 1
+#define FILE_END     2
+
+HFILE _lopen(LPCSTR path, int mode);             // -1 on failure; honours the share modes among our own handles
+HFILE _lcreat(LPCSTR path, int attribute);       // create or truncate, open for writing
+UINT  _lread(HFILE file, LPVOID buffer, UINT count);        // bytes read; (UINT)-1 on error
+UINT  _lwrite(HFILE file, const char* buffer, UINT count);  // bytes written; (UINT)-1 on error
+LONG  _llseek(HFILE file, LONG offset, int origin);         // new position; -1 on error
+HFILE _lclose(HFILE file);                                  // 0, or -1 on error
+
+DWORD GetLastError(void);
+void  SetLastError(DWORD code);
+
+// The error codes this layer reports.
+#define ERROR_SUCCESS            0
+#define NO_ERROR                 0
+#define ERROR_FILE_NOT_FOUND     2
+#define ERROR_PATH_NOT_FOUND     3
+#define ERROR_ACCESS_DENIED      5
+#define ERROR_INVALID_HANDLE     6
+#define ERROR_NOT_ENOUGH_MEMORY  8
+#define ERROR_NO_MORE_FILES      18
+#define ERROR_WRITE_PROTECT      19
+#define ERROR_SHARING_VIOLATION  32
+#define ERROR_BAD_NETPATH        53
+#define ERROR_INVALID_PARAMETER  87
+#define ERROR_DISK_FULL          112
+#define ERROR_NEGATIVE_SEEK      131
+#define ERROR_NOT_LOCKED         158
+#define ERROR_ALREADY_EXISTS     183
+#define ERROR_ENVVAR_NOT_FOUND   203
+#define ERROR_DIRECTORY          267
+#define ERROR_NOACCESS           998
+
+// ---- Folders and file search ----------------------------------------------
+#define FILE_ATTRIBUTE_READONLY  0x01
+#define FILE_ATTRIBUTE_DIRECTORY 0x10
+#define FILE_ATTRIBUTE_ARCHIVE   0x20
+#define FILE_ATTRIBUTE_NORMAL    0x80
+#define INVALID_HANDLE_VALUE     ((HANDLE)(intptr_t)-1)
+#define INVALID_FILE_ATTRIBUTES  ((DWORD)0xFFFFFFFF)
+
+typedef struct FILETIME { DWORD dwLowDateTime; DWORD dwHighDateTime; } FILETIME;
+
+typedef struct WIN32_FIND_DATAA {
+    DWORD    dwFileAttributes;
+    FILETIME ftCreationTime;
+    FILETIME ftLastAccessTime;
+    FILETIME ftLastWriteTime;
+    DWORD    nFileSizeHigh;
+    DWORD    nFileSizeLow;
+    DWORD    dwReserved0;
+    DWORD    dwReserved1;
+    CHAR     cFileName[MAX_PATH];
+    CHAR     cAlternateFileName[14];
+} WIN32_FIND_DATAA;
+
+typedef struct SECURITY_ATTRIBUTES SECURITY_ATTRIBUTES;
+
+BOOL   CreateDirectoryA(LPCSTR path, SECURITY_ATTRIBUTES* security);
+HANDLE FindFirstFileA(LPCSTR pattern, WIN32_FIND_DATAA* found);   // wildcards * and ? in the last component
+BOOL   FindNextFileA(HANDLE search, WIN32_FIND_DATAA* found);     // FALSE with ERROR_NO_MORE_FILES at the end
+BOOL   FindClose(HANDLE search);
+DWORD  GetCurrentDirectoryA(DWORD size, LPSTR buffer);            // "X:\..." form
+BOOL   SetCurrentDirectoryA(LPCSTR path);
+DWORD  GetFileAttributesA(LPCSTR path);                           // 0xFFFFFFFF when missing
+
+// ---- File times -------------------------------------------------------------
+BOOL DosDateTimeToFileTime(WORD date, WORD time, FILETIME* result);
+BOOL LocalFileTimeToFileTime(const FILETIME* local, FILETIME* result);  // the zone of TZ
+BOOL SetFileTime(HANDLE file, const FILETIME* created, const FILETIME* accessed, const FILETIME* written);
+
+// ---- Drives and volumes -------------------------------------------------------
+#define DRIVE_UNKNOWN     0
+#define DRIVE_NO_ROOT_DIR 1
+#define DRIVE_REMOVABLE   2
+#define DRIVE_FIXED       3
+#define DRIVE_REMOTE      4
+#define DRIVE_CDROM       5
+
+UINT GetDriveTypeA(LPCSTR root);
+BOOL GetVolumeInformationA(LPCSTR root, LPSTR label, DWORD labelSize, LPDWORD serial,
+                           LPDWORD maxComponent, LPDWORD fsFlags, LPSTR fsName, DWORD fsNameSize);
+
+// ---- Environment and system ---------------------------------------------------
+DWORD GetEnvironmentVariableA(LPCSTR name, LPSTR buffer, DWORD size);
+UINT  GetWindowsDirectoryA(LPSTR buffer, UINT size);
+UINT  SetErrorMode(UINT mode);
+UINT  GetACP(void);
+void  ExitProcess(UINT code);   // ends the test process (with _exit)
+
+// ---- Memory -------------------------------------------------------------------
+#define GMEM_FIXED     0x0000
+#define GMEM_MOVEABLE  0x0002
+#define GMEM_ZEROINIT  0x0040
+#define GPTR           (GMEM_FIXED | GMEM_ZEROINIT)
+#define GHND           (GMEM_MOVEABLE | GMEM_ZEROINIT)
+#define LMEM_FIXED     0x0000
+#define LMEM_MOVEABLE  0x0002
+#define LMEM_ZEROINIT  0x0040
+#define LPTR           (LMEM_FIXED | LMEM_ZEROINIT)
+
+HGLOBAL GlobalAlloc(UINT flags, size_t bytes);
+LPVOID  GlobalLock(HGLOBAL block);
+BOOL    GlobalUnlock(HGLOBAL block);
+HGLOBAL GlobalFree(HGLOBAL block);          // null on success
+HGLOBAL GlobalHandle(const void* address);  // the block whose locked address this is
+HLOCAL  LocalAlloc(UINT flags, size_t bytes);
+HLOCAL  LocalFree(HLOCAL block);            // null on success
+
+// ---- Strings ------------------------------------------------------------------
+LPSTR lstrcpyA(LPSTR to, LPCSTR from);
+LPSTR lstrcpynA(LPSTR to, LPCSTR from, int size);  // at most size - 1 characters, always terminated
+LPSTR lstrcatA(LPSTR to, LPCSTR from);
+int   lstrlenA(LPCSTR text);
+int   lstrcmpA(LPCSTR a, LPCSTR b);
+int   lstrcmpiA(LPCSTR a, LPCSTR b);
+int   wsprintfA(LPSTR out, LPCSTR format, ...);  // Windows rules: at most 1024 bytes, %l is 32-bit
+LPSTR CharNextA(LPCSTR p);                        // single-byte code page: the next byte, or p at the NUL
+LPSTR CharPrevA(LPCSTR start, LPCSTR p);
+BOOL  OemToCharBuffA(LPCSTR from, LPSTR to, DWORD length);  // code page 437 to 1252
+
+// ---- User interface (scripted) ----------------------------------------------
+#define MB_OK              0x00000000
+#define MB_OKCANCEL        0x00000001
+#define MB_ABORTRETRYIGNORE 0x00000002
+#define MB_YESNOCANCEL     0x00000003
+#define MB_YESNO           0x00000004
+#define MB_RETRYCANCEL     0x00000005
+#define MB_ICONHAND        0x00000010
+#define MB_ICONERROR       MB_ICONHAND
+#define MB_ICONQUESTION    0x00000020
+#define MB_ICONEXCLAMATION 0x00000030
+#define MB_ICONINFORMATION 0x00000040
+#define MB_DEFBUTTON2      0x00000100
+#define MB_TASKMODAL       0x00002000
+#define IDOK     1
+#define IDCANCEL 2
+#define IDABORT  3
+#define IDRETRY  4
+#define IDIGNORE 5
+#define IDYES    6
+#define IDNO     7
+
+int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT style);  // recorded; answered from the queue
+
+typedef struct POINT { LONG x; LONG y; } POINT;
+typedef struct MSG {
+    HWND   hwnd;
+    UINT   message;
+    WPARAM wParam;
+    LPARAM lParam;
+    DWORD  time;
+    POINT  pt;
+} MSG;
+#define PM_NOREMOVE 0x0000
+#define PM_REMOVE   0x0001
+#define WM_USER     0x0400
+
+BOOL    PeekMessageA(MSG* msg, HWND window, UINT first, UINT last, UINT remove);  // from the scripted queue
+BOOL    TranslateMessage(const MSG* msg);
+LRESULT DispatchMessageA(const MSG* msg);   // recorded
+HWND    GetParent(HWND window);             // from the scripted window tree
+HCURSOR SetCursor(HCURSOR cursor);          // recorded; returns the previous one
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,18 @@
+// Texts that live outside the MessageTable: the caption of every box, and the
+// texts needed before the table exists or beside it.
+#ifndef QUONDA_RESOURCES_FIXED_TEXTS_H
+#define QUONDA_RESOURCES_FIXED_TEXTS_H
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+extern const char SfxCaption[];
+extern const char HeaderCorruptText[];
+extern const char NotEnoughMemoryText[];
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

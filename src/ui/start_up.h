@@ -1,0 +1,27 @@
+// Start-up helpers that work on text alone, shared by the stub's entry point
+// and the native tests.
+#ifndef QUONDA_UI_START_UP_H
+#define QUONDA_UI_START_UP_H
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// The command line after the program's name: after the closing quote of a
+// quoted name, else after the first blank; "" when there is nothing more.
+char* CommandTail(char* commandLine);
+// Sets AutoMode and maybe TargetFolder from the first "-" or "/" option of
+// the tail (AUTO [folder] or NOAUTO, any case). Upper-cases the option word
+// of the tail in place.
+void ParseOptions(char* tail);
+// 1 when the five characters "-info" occur anywhere in the tail.
+int HasInfoOption(const char* tail);
+// Rewrites the last component of a full path with the name the file system
+// stores (its long name, in its case); leaves the path alone when not found.
+void ExpandOwnFileName(char* path);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

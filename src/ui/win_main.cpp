@@ -1,0 +1,157 @@
+// The program's life: prepare, check, configure, run the dialog, shut down.
+// Every early end returns 0 at once; the system reclaims what is left.
+#include "container/sfx_state.h"
+#include "resources/fixed_texts.h"
+#include "resources/message_table.h"
+#include "ui/guard.h"
+#include "ui/start_up.h"
+
+// Code pages whose dialogs need the replacement font: Thai, Japanese,
+// Simplified Chinese, Korean, Traditional Chinese.
+static int NeedsDialogFont(UINT codePage) {
+    return codePage == 874 || codePage == 932 || codePage == 936 || codePage == 949 ||
+           codePage == 950;
+}
+
+static HFONT CreateDialogFont(void) {
+    LOGFONTA font;
+    char* p = (char*)&font;
+    for (unsigned i = 0; i < sizeof font; i++) p[i] = 0;
+    font.lfHeight = 14;
+    font.lfCharSet = SHIFTJIS_CHARSET;
+    font.lfOutPrecision = OUT_DEFAULT_PRECIS;
+    font.lfClipPrecision = CLIP_STROKE_PRECIS | CLIP_LH_ANGLES;
+    font.lfQuality = PROOF_QUALITY;
+    font.lfPitchAndFamily = VARIABLE_PITCH;
+    lstrcpyA(font.lfFaceName, "Helv");
+    return CreateFontIndirectA(&font);
+}
+
+// Makes the program's own folder the current directory.
+static void EnterOwnFolder(void) {
+    char path[512];
+    if (!GetModuleFileNameA(0, path, sizeof path)) return;
+    char* lastSeparator = 0;
+    for (char* p = path; *p; p++)
+        if (*p == '\\') lastSeparator = p;
+    if (lastSeparator) *lastSeparator = 0;
+    SetCurrentDirectoryA(path);
+}
+
+static void LoadShell(void) {
+    State.Shell32Module = LoadLibraryA("Shell32.dll");
+    if (!State.Shell32Module) return;
+    State.BrowseForFolder = GetProcAddress(State.Shell32Module, "SHBrowseForFolder");
+    State.GetShellMalloc = GetProcAddress(State.Shell32Module, "SHGetMalloc");
+    State.PathFromIdList = GetProcAddress(State.Shell32Module, "SHGetPathFromIDList");
+}
+
+static char* AllocateText(SIZE_T size) {
+    HGLOBAL block = GlobalAlloc(GMEM_FIXED | GMEM_ZEROINIT, size);
+    return block ? (char*)GlobalLock(block) : 0;
+}
+
+static void FreeText(void* text) {
+    if (!text) return;
+    HGLOBAL block = GlobalHandle(text);
+    GlobalUnlock(block);
+    GlobalFree(block);
+}
+
+// Shows a start-up box without owner and returns the answer.
+static int StartUpBox(const char* text, const char* caption, UINT style) {
+    return MessageBoxA(0, text, caption, style);
+}
+
+// 1 when the user accepts the start-up message (or there is none).
+static int ShowStartupMessage(void) {
+    if (!State.StartupMessage) return 1;
+    const char* caption = SfxCaption;
+    if ((StubHeader.Flags & SFXF_CUSTOM_CAPTION) && State.CustomCaption[0])
+        caption = State.CustomCaption;
+    UINT buttons = MB_OK;
+    if (StubHeader.Flags & SFXF_STARTUP_ASK)
+        buttons = (StubHeader.Flags & SFXF_STARTUP_OKCANCEL) ? MB_OKCANCEL : MB_YESNO;
+    int answer = StartUpBox(State.StartupMessage, caption, buttons | MB_TASKMODAL);
+    if (answer == IDNO || answer == IDCANCEL) return 0;
+    LocalFree(State.StartupMessage);
+    State.StartupMessage = 0;
+    return 1;
+}
+
+static void ShutDown(void) {
+    TearDownExtractor();
+    FreeText(State.CustomCaption);
+    FreeText(State.InfoText);
+    FreeText(State.MessageBuffer);
+    if (State.Shell32Module) FreeLibrary(State.Shell32Module);
+}
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR tail, int show) {
+    (void)previous;
+    (void)show;
+    ResetState();
+
+    // Preparation.
+    State.UseDialogFont = NeedsDialogFont(GetACP());
+    if (State.UseDialogFont) State.DialogFont = CreateDialogFont();
+    State.WaitCursor = LoadCursorA(0, IDC_WAIT);
+    State.ArrowCursor = LoadCursorA(0, IDC_ARROW);
+    EnterOwnFolder();
+    State.ModuleInstance = instance;
+    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+    DWORD version = GetVersion();
+    LoadShell();
+    State.CustomCaption = AllocateText(CAPTION_BLOCK);
+    State.InfoText = AllocateText(INFO_BLOCK);
+    State.MessageBuffer = AllocateText(MESSAGE_BLOCK);
+    if (!State.CustomCaption || !State.InfoText || !State.MessageBuffer) {
+        StartUpBox(NotEnoughMemoryText, SfxCaption, MB_ICONERROR);
+        return 0;
+    }
+    GetModuleFileNameA(0, State.OwnPath, PATH_CHARS);
+    ExpandOwnFileName(State.OwnPath);
+
+    // Guarded set-up and checks.
+    if (InstallGuard()) return 0;
+    SetUpExtractor();
+    if (!CheckOwnFile()) {
+        StartUpBox(LookupMessage(MSG_DAMAGED), SfxCaption, MB_ICONERROR);
+        return 0;
+    }
+    if (HasInfoOption(tail)) {
+        StartUpBox(State.InfoText, SfxCaption, MB_OK);
+        return 0;
+    }
+    int major = (int)(version & 0xFF);
+    if (version & 0x80000000u) {
+        // Windows 95 and its family.
+        if (major < 4) {
+            StartUpBox(LookupMessage(MSG_NEEDS_WINDOWS4), SfxCaption, MB_OK);
+            return 0;
+        }
+        State.IsWindows4 = 1;
+    } else {
+        State.IsWindows4 = major >= 4;
+    }
+    if (StubHeader.CompleteMarker == 0) {
+        StartUpBox(LookupMessage(MSG_INCOMPLETE), SfxCaption, MB_ICONERROR);
+        return 0;
+    }
+
+    // Configuration.
+    State.OverwriteAll = (StubHeader.Flags & SFXF_OVERWRITE) != 0;
+    State.EntryEncrypted = (StubHeader.Flags & SFXF_HAS_PASSWORD) != 0;
+    if (!ShowStartupMessage()) return 0;
+    if (StubHeader.Flags & SFXF_AUTO) State.AutoMode = 1;
+    ParseOptions(tail);
+
+    // The main dialog runs here once it exists.
+
+    ShutDown();
+    return 0;
+}
+
+extern "C" void __stdcall StubEntry(void) {
+    ExitProcess(WinMain(GetModuleHandleA(0), 0, CommandTail(GetCommandLineA()), 0));
+}

@@ -1,0 +1,84 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "container/sfx_state.h"
+#include "platform/posix/test_control.h"
+#include "ui/start_up.h"
+
+namespace {
+
+TEST(CommandTail, StartsAfterTheProgramName) {
+    struct Case {
+        const char* line;
+        const char* tail;
+    } cases[] = {
+        {"\"C:\\Program Files\\a.exe\" -auto", " -auto"},
+        {"\"C:\\a.exe\"", ""},           // only the quoted name
+        {"a.exe /auto x", "/auto x"},
+        {"a.exe", ""},
+        {"", ""},
+        {"\"unterminated quote", ""},
+    };
+    for (const auto& c : cases) {
+        std::string line = c.line;
+        EXPECT_EQ(std::string(CommandTail(&line[0])), c.tail) << c.line;
+    }
+}
+
+TEST(InfoOption, IsFoundAnywhereButOnlyInExactCase) {
+    struct Case {
+        const char* tail;
+        int found;
+    } cases[] = {
+        {" -info", 1},  {"C:\\my-info\\x", 1}, {"-infox", 1}, {" -INFO", 0},
+        {"/info", 0},   {"-inf", 0},           {"", 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(HasInfoOption(c.tail), c.found) << c.tail;
+}
+
+class ParseOptionsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::Reset();
+        ResetState();
+    }
+};
+
+TEST_F(ParseOptionsTest, SetsModeAndFolderFromTheFirstOption) {
+    struct Case {
+        const char* tail;
+        int autoBefore;
+        int autoAfter;
+        const char* folder;  // TargetFolder afterwards; it starts as "KEPT"
+    } cases[] = {
+        {"", 0, 0, "KEPT"},
+        {" /auto", 0, 1, "KEPT"},
+        {" -AUTO C:\\My Files", 0, 1, "C:\\My Files"},
+        {" /auto \"C:\\Quoted Dir\" ignored", 0, 1, "C:\\Quoted Dir"},
+        {" /AUTOMATIC", 0, 1, "MATIC"},
+        {" -noauto", 1, 0, "KEPT"},
+        {" -NOAUTOX", 1, 0, "KEPT"},
+        {" /autoc:\\x", 0, 1, "C\x1a\\X"},  // the whole option word loses bit 0x20
+        {" C:/data /auto", 0, 0, "KEPT"},        // only the first - or / counts
+        {" /aut", 0, 0, "KEPT"},
+        {" /au", 1, 1, "KEPT"},                  // shorter than AUTO: nothing changes
+        {" /other", 1, 1, "KEPT"},
+    };
+    for (const auto& c : cases) {
+        std::string tail = c.tail;
+        State.AutoMode = c.autoBefore;
+        lstrcpyA(State.TargetFolder, "KEPT");
+        ParseOptions(&tail[0]);
+        EXPECT_EQ(State.AutoMode, c.autoAfter) << c.tail;
+        EXPECT_EQ(std::string(State.TargetFolder), c.folder) << c.tail;
+    }
+}
+
+TEST_F(ParseOptionsTest, CutsAnOverlongFolderToThePathLength) {
+    std::string tail = " /auto " + std::string(400, 'x');
+    ParseOptions(&tail[0]);
+    EXPECT_EQ(std::string(State.TargetFolder), std::string(260, 'x'));
+}
+
+}  // namespace

@@ -1,0 +1,88 @@
+// Checks on the built stub file itself: what a scanner sees in it and what it
+// imports. Skipped when the Windows build folder is not configured.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "common/little_endian.h"
+#include "container/stub_header.h"
+
+namespace {
+
+std::vector<uint8_t> ReadStub() {
+    std::ifstream in(SFX_STUB_EXE, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+size_t CountOccurrences(const std::vector<uint8_t>& data, const std::string& needle) {
+    size_t count = 0;
+    auto at = data.begin();
+    while ((at = std::search(at, data.end(), needle.begin(), needle.end())) != data.end()) {
+        count++;
+        at++;
+    }
+    return count;
+}
+
+class StubImage : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (std::string(SFX_STUB_EXE).empty()) GTEST_SKIP() << "no Windows build configured";
+        stub = ReadStub();
+        ASSERT_GT(stub.size(), 1024u) << SFX_STUB_EXE;
+    }
+    std::vector<uint8_t> stub;
+};
+
+TEST_F(StubImage, HoldsNoZipSignatureAndTheMarkerOnce) {
+    const std::string signatures[] = {
+        std::string("PK\x03\x04", 4), std::string("PK\x01\x02", 4), std::string("PK\x05\x06", 4),
+        std::string("PK\x07\x08", 4), std::string("PK00", 4)};
+    for (const auto& signature : signatures)
+        EXPECT_EQ(CountOccurrences(stub, signature), 0u) << "signature PK" << signature.substr(2);
+    EXPECT_EQ(CountOccurrences(stub, std::string(STUB_MARKER_BYTES, 8)), 1u);
+}
+
+// File offset of a relative virtual address, through the section table.
+size_t FileOffset(const std::vector<uint8_t>& image, uint32_t rva) {
+    uint32_t pe = ReadU32(&image[0x3C]);
+    uint16_t sections = ReadU16(&image[pe + 6]);
+    size_t table = pe + 4 + 20 + ReadU16(&image[pe + 20]);
+    for (uint16_t i = 0; i < sections; i++) {
+        const uint8_t* s = &image[table + 40 * i];
+        uint32_t va = ReadU32(s + 12), size = ReadU32(s + 16), raw = ReadU32(s + 20);
+        if (rva >= va && rva < va + size) return raw + (rva - va);
+    }
+    return 0;
+}
+
+TEST_F(StubImage, IsAGuiProgramImportingOnlyTheSystemLibraries) {
+    uint32_t pe = ReadU32(&stub[0x3C]);
+    ASSERT_EQ(ReadU32(&stub[pe]), 0x00004550u);        // "PE\0\0"
+    EXPECT_EQ(ReadU16(&stub[pe + 24]), 0x10Bu);        // PE32
+    EXPECT_EQ(ReadU16(&stub[pe + 24 + 68]), 2u);       // Windows GUI subsystem
+    EXPECT_NE(ReadU32(&stub[pe + 24 + 16]), 0u);       // an entry point
+
+    uint32_t importRva = ReadU32(&stub[pe + 24 + 96 + 8]);  // data directory 1
+    size_t at = FileOffset(stub, importRva);
+    ASSERT_NE(at, 0u);
+    std::set<std::string> dlls;
+    for (;; at += 20) {
+        uint32_t nameRva = ReadU32(&stub[at + 12]);
+        if (nameRva == 0) break;
+        std::string name(reinterpret_cast<const char*>(&stub[FileOffset(stub, nameRva)]));
+        std::transform(name.begin(), name.end(), name.begin(), ::toupper);
+        dlls.insert(name);
+    }
+    const std::set<std::string> allowed = {"KERNEL32.DLL", "USER32.DLL", "GDI32.DLL", "ADVAPI32.DLL"};
+    for (const auto& dll : dlls) EXPECT_TRUE(allowed.count(dll)) << "imports " << dll;
+    EXPECT_TRUE(dlls.count("KERNEL32.DLL"));
+}
+
+}  // namespace

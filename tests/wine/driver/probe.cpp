@@ -1,0 +1,67 @@
+// probe.exe: a tiny Win32 program with known windows, to prove the Wine harness
+// and qdriver.exe on something other than the stub.
+//
+//   probe            MessageBoxA(NULL, "Probe text\nline 2", "Probe caption", MB_ICONERROR);
+//                    exits 0 once the box is closed
+//   probe -seven     exits 7 at once, without a window
+//   probe -ask       MessageBoxA(NULL, "Go on?", "Probe question", MB_YESNO | MB_ICONQUESTION);
+//                    exits with the button pressed (IDYES 6, IDNO 7)
+//   probe -form      a window "Probe form" with an edit control (id 100, text "start")
+//                    and a button "Done" (id 1); Done exits with the edit text's length
+#include <windows.h>
+
+#include <cstring>
+
+namespace {
+
+const int kEditId = 100;
+const int kDoneId = IDOK;
+
+LRESULT CALLBACK FormProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
+        case WM_COMMAND:
+            if (LOWORD(wParam) == kDoneId) {
+                PostQuitMessage(GetWindowTextLengthA(GetDlgItem(hwnd, kEditId)));
+                return 0;
+            }
+            break;
+        case WM_CLOSE:
+            PostQuitMessage(255);
+            return 0;
+    }
+    return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+int RunForm(HINSTANCE instance) {
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = FormProc;
+    wc.hInstance = instance;
+    wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    wc.lpszClassName = "ProbeForm";
+    RegisterClassA(&wc);
+    HWND form = CreateWindowA("ProbeForm", "Probe form", WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU, 100, 100, 300,
+                              140, nullptr, nullptr, instance, nullptr);
+    CreateWindowA("EDIT", "start", WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL, 10, 10, 270, 24, form,
+                  reinterpret_cast<HMENU>(kEditId), instance, nullptr);
+    CreateWindowA("BUTTON", "Done", WS_CHILD | WS_VISIBLE | BS_DEFPUSHBUTTON, 10, 50, 80, 26, form,
+                  reinterpret_cast<HMENU>(kDoneId), instance, nullptr);
+    ShowWindow(form, SW_SHOW);
+    MSG m;
+    while (GetMessageA(&m, nullptr, 0, 0) > 0) {
+        TranslateMessage(&m);
+        DispatchMessageA(&m);
+    }
+    return static_cast<int>(m.wParam);
+}
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
+    if (std::strstr(commandLine, "-seven")) return 7;
+    if (std::strstr(commandLine, "-ask"))
+        return MessageBoxA(nullptr, "Go on?", "Probe question", MB_YESNO | MB_ICONQUESTION);
+    if (std::strstr(commandLine, "-form")) return RunForm(instance);
+    MessageBoxA(nullptr, "Probe text\nline 2", "Probe caption", MB_ICONERROR);
+    return 0;
+}

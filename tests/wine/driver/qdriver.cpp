@@ -1,0 +1,469 @@
+// qdriver.exe: a Win32 console test driver that runs inside Wine, looks at and
+// drives the windows of another process, and prints what it finds on stdout.
+//
+// One command per invocation:
+//   qdriver wait CAPTION [TIMEOUT_MS]        a visible top-level window with exactly
+//                                            this caption exists; prints hwnd, class, owner
+//   qdriver gone CAPTION [TIMEOUT_MS]        no visible window with this caption is left
+//   qdriver msgbox CAPTION                   reads a message box (#32770): hwnd, owner,
+//                                            text, icon, one line per button
+//   qdriver press CAPTION BUTTON_ID          posts BM_CLICK to the button (or, when the
+//                                            window has no such child, WM_COMMAND to it)
+//   qdriver click CAPTION BUTTON_ID          posts WM_LBUTTONDOWN + WM_LBUTTONUP to the
+//                                            button, as a mouse click would queue them
+//   qdriver type CAPTION CONTROL_ID TEXT     WM_SETTEXT (TEXT may use \n, \t, \\)
+//   qdriver gettext CAPTION CONTROL_ID       WM_GETTEXT
+//   qdriver screenshot CAPTION FILE.bmp      the window as drawn (CAPTION "-": the screen)
+//   qdriver list                             every visible top-level window
+//   qdriver hello                            prints "hello" (a harmless first process)
+//
+// Every command except wait/gone/list/hello first waits (up to 10 s) for its window.
+// When several visible windows share the caption, the enabled one wins (a modal box
+// over its disabled owner); msgbox only considers class #32770.
+//
+// Output is one "key=value" line per fact; texts escape backslash, CR, LF, tab and
+// other control bytes as \\ \r \n \t \xNN. Handles print as 0x... in hex, and "0"
+// for none. Exit code: 0 done, 1 timed out / not found, 2 bad command line,
+// 3 a Win32 call failed.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+const DWORD kDefaultWaitMs = 10000;
+const DWORD kPollMs = 20;
+const UINT kSendTimeoutMs = 5000;
+const int kMessageTextId = 0xFFFF;  // the static holding a message box's text
+const int kMessageIconId = 0x440;   // the static holding a message box's icon
+
+enum ExitCode { kDone = 0, kNotFound = 1, kUsage = 2, kFailed = 3 };
+
+std::string Escape(const std::string& s) {
+    std::string out;
+    for (unsigned char c : s) {
+        switch (c) {
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default:
+                if (c < 0x20 || c == 0x7F) {
+                    char hex[8];
+                    std::snprintf(hex, sizeof hex, "\\x%02X", c);
+                    out += hex;
+                } else {
+                    out += static_cast<char>(c);
+                }
+        }
+    }
+    return out;
+}
+
+std::string Unescape(const std::string& s) {
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] != '\\' || i + 1 == s.size()) {
+            out += s[i];
+            continue;
+        }
+        char c = s[++i];
+        if (c == 'n') out += '\n';
+        else if (c == 'r') out += '\r';
+        else if (c == 't') out += '\t';
+        else out += c;
+    }
+    return out;
+}
+
+std::string Handle(const void* h) {
+    if (!h) return "0";
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "0x%lx", static_cast<unsigned long>(reinterpret_cast<UINT_PTR>(h)));
+    return buf;
+}
+
+std::string ClassOf(HWND hwnd) {
+    char buf[256] = "";
+    GetClassNameA(hwnd, buf, sizeof buf);
+    return buf;
+}
+
+// WM_GETTEXT through SendMessageTimeout: works for another process's controls
+// (GetWindowText does not) and cannot hang on a busy target.
+std::string TextOf(HWND hwnd) {
+    DWORD_PTR length = 0;
+    if (!SendMessageTimeoutA(hwnd, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, kSendTimeoutMs, &length))
+        return "";
+    std::vector<char> buf(length + 2, '\0');
+    DWORD_PTR copied = 0;
+    if (!SendMessageTimeoutA(hwnd, WM_GETTEXT, buf.size(), reinterpret_cast<LPARAM>(buf.data()),
+                             SMTO_ABORTIFHUNG, kSendTimeoutMs, &copied))
+        return "";
+    return std::string(buf.data(), copied < buf.size() ? copied : buf.size() - 1);
+}
+
+struct Search {
+    std::string caption;
+    bool dialogsOnly;
+    std::vector<HWND> found;
+};
+
+BOOL CALLBACK CollectMatching(HWND hwnd, LPARAM param) {
+    Search* s = reinterpret_cast<Search*>(param);
+    if (!IsWindowVisible(hwnd)) return TRUE;
+    if (s->dialogsOnly && ClassOf(hwnd) != "#32770") return TRUE;
+    char title[1024] = "";
+    GetWindowTextA(hwnd, title, sizeof title);  // own caption of a top-level window: fine
+    if (s->caption == title) s->found.push_back(hwnd);
+    return TRUE;
+}
+
+HWND FindVisible(const std::string& caption, bool dialogsOnly) {
+    Search s{caption, dialogsOnly, {}};
+    EnumWindows(CollectMatching, reinterpret_cast<LPARAM>(&s));
+    for (HWND h : s.found)
+        if (IsWindowEnabled(h)) return h;
+    return s.found.empty() ? nullptr : s.found.front();
+}
+
+HWND WaitFor(const std::string& caption, bool dialogsOnly, DWORD timeoutMs) {
+    DWORD start = GetTickCount();
+    for (;;) {
+        if (HWND h = FindVisible(caption, dialogsOnly)) return h;
+        if (GetTickCount() - start >= timeoutMs) return nullptr;
+        Sleep(kPollMs);
+    }
+}
+
+// Returns the window or prints why not.
+HWND Require(const std::string& caption, bool dialogsOnly) {
+    HWND h = WaitFor(caption, dialogsOnly, kDefaultWaitMs);
+    if (!h) std::printf("error=no visible window \"%s\"\n", Escape(caption).c_str());
+    return h;
+}
+
+// Waits until the target thread has handled what was sent before us and has
+// painted what is pending (RDW_UPDATENOW sends WM_PAINT across processes), so
+// that reads and screenshots see the settled window.
+void Settle(HWND hwnd) {
+    DWORD_PTR ignored;
+    SendMessageTimeoutA(hwnd, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, kSendTimeoutMs, &ignored);
+    RedrawWindow(hwnd, nullptr, nullptr, RDW_ALLCHILDREN | RDW_UPDATENOW);
+    SendMessageTimeoutA(hwnd, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, kSendTimeoutMs, &ignored);
+}
+
+// ---- pixels -------------------------------------------------------------------------
+
+// A 32-bit top-down copy of a rectangle of a device context.
+struct Pixels {
+    int width = 0, height = 0;
+    std::vector<DWORD> data;
+};
+
+Pixels Capture(HDC source, int x, int y, int width, int height) {
+    Pixels p;
+    p.width = width;
+    p.height = height;
+    p.data.assign(static_cast<size_t>(width) * height, 0);
+    BITMAPINFO bi = {};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = width;
+    bi.bmiHeader.biHeight = -height;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    bi.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HDC memory = CreateCompatibleDC(source);
+    HBITMAP bitmap = CreateDIBSection(memory, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, width, height, source, x, y, SRCCOPY);
+    GdiFlush();
+    std::memcpy(p.data.data(), bits, p.data.size() * sizeof(DWORD));
+    for (DWORD& px : p.data) px |= 0xFF000000;  // opaque: readers take the 4th byte as alpha
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    return p;
+}
+
+// The icon drawn by ourselves on the given background, the way a SS_ICON static draws it.
+Pixels DrawStandardIcon(HICON icon, DWORD background, int width, int height) {
+    HDC screen = GetDC(nullptr);
+    Pixels p;
+    p.width = width;
+    p.height = height;
+    BITMAPINFO bi = {};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = width;
+    bi.bmiHeader.biHeight = -height;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    bi.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HDC memory = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateDIBSection(memory, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    DWORD* px = static_cast<DWORD*>(bits);
+    for (int i = 0; i < width * height; ++i) px[i] = background;
+    DrawIconEx(memory, 0, 0, icon, 0, 0, 0, nullptr, DI_NORMAL);
+    GdiFlush();
+    p.data.assign(px, px + width * height);
+    for (DWORD& q : p.data) q |= 0xFF000000;
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    return p;
+}
+
+int Mismatches(const Pixels& a, const Pixels& b) {
+    int n = 0;
+    for (size_t i = 0; i < a.data.size() && i < b.data.size(); ++i)
+        if ((a.data[i] & 0xFFFFFF) != (b.data[i] & 0xFFFFFF)) ++n;
+    return n;
+}
+
+struct StandardIcon {
+    const char* name;
+    LPCSTR id;
+};
+// The four icons a message box can show, by the name the driver prints.
+const StandardIcon kStandardIcons[] = {
+    {"hand", IDI_HAND},
+    {"question", IDI_QUESTION},
+    {"exclamation", IDI_EXCLAMATION},
+    {"asterisk", IDI_ASTERISK},
+};
+
+// Names the icon a message box shows: "none" for an empty icon static. Equal
+// handles name it where system icons are shared (Windows); under Wine icon handles
+// are per process, so the static's pixels are compared against each standard icon
+// drawn here: an exact match names it, anything else is "unknown".
+std::string IdentifyIcon(HWND iconStatic) {
+    DWORD_PTR handle = 0;
+    if (SendMessageTimeoutA(iconStatic, STM_GETICON, 0, 0, SMTO_ABORTIFHUNG, kSendTimeoutMs, &handle) &&
+        !handle)
+        return "none";  // Wine keeps the icon static of a box without an icon, empty
+    for (const StandardIcon& s : kStandardIcons)
+        if (handle && reinterpret_cast<HICON>(handle) == LoadIconA(nullptr, s.id)) return s.name;
+
+    int width = GetSystemMetrics(SM_CXICON), height = GetSystemMetrics(SM_CYICON);
+    // Read through the top-level window's DC: a child's own DC from another process reads black.
+    HWND top = GetAncestor(iconStatic, GA_ROOT);
+    RECT topRect, iconRect;
+    GetWindowRect(top, &topRect);
+    GetWindowRect(iconStatic, &iconRect);
+    HDC dc = GetWindowDC(top);
+    Pixels shown = Capture(dc, iconRect.left - topRect.left, iconRect.top - topRect.top, width, height);
+    ReleaseDC(top, dc);
+    DWORD background = shown.data.front();  // the corners of all four icons are transparent
+    for (const StandardIcon& s : kStandardIcons) {
+        Pixels drawn = DrawStandardIcon(LoadIconA(nullptr, s.id), background, width, height);
+        if (Mismatches(shown, drawn) == 0) return s.name;
+    }
+    return "unknown";
+}
+
+// ---- commands -----------------------------------------------------------------------
+
+void PrintWindowFacts(HWND hwnd) {
+    std::printf("hwnd=%s\nclass=%s\nowner=%s\n", Handle(hwnd).c_str(), Escape(ClassOf(hwnd)).c_str(),
+                Handle(GetWindow(hwnd, GW_OWNER)).c_str());
+}
+
+DWORD TimeoutArg(int argc, char** argv, int index) {
+    return argc > index ? static_cast<DWORD>(std::strtoul(argv[index], nullptr, 10)) : kDefaultWaitMs;
+}
+
+int CmdWait(int argc, char** argv) {
+    HWND h = WaitFor(argv[2], false, TimeoutArg(argc, argv, 3));
+    if (!h) {
+        std::printf("error=timed out\n");
+        return kNotFound;
+    }
+    PrintWindowFacts(h);
+    return kDone;
+}
+
+int CmdGone(int argc, char** argv) {
+    DWORD timeout = TimeoutArg(argc, argv, 3), start = GetTickCount();
+    while (FindVisible(argv[2], false)) {
+        if (GetTickCount() - start >= timeout) {
+            std::printf("error=still there\n");
+            return kNotFound;
+        }
+        Sleep(kPollMs);
+    }
+    std::printf("gone=1\n");
+    return kDone;
+}
+
+BOOL CALLBACK PrintButton(HWND child, LPARAM) {
+    if (ClassOf(child) == "Button" && IsWindowVisible(child))
+        std::printf("button=%d:%s\n", GetDlgCtrlID(child), Escape(TextOf(child)).c_str());
+    return TRUE;
+}
+
+int CmdMsgbox(int, char** argv) {
+    HWND box = Require(argv[2], true);
+    if (!box) return kNotFound;
+    Settle(box);
+    PrintWindowFacts(box);
+    HWND text = GetDlgItem(box, kMessageTextId);
+    std::printf("text=%s\n", text ? Escape(TextOf(text)).c_str() : "");
+    HWND icon = GetDlgItem(box, kMessageIconId);
+    bool hasIcon = icon && IsWindowVisible(icon);
+    std::printf("icon=%s\n", hasIcon ? IdentifyIcon(icon).c_str() : "none");
+    EnumChildWindows(box, PrintButton, 0);
+    return kDone;
+}
+
+int CmdPress(int, char** argv) {
+    HWND window = Require(argv[2], false);
+    if (!window) return kNotFound;
+    int id = std::atoi(argv[3]);
+    HWND button = GetDlgItem(window, id);
+    BOOL posted = button ? PostMessageA(button, BM_CLICK, 0, 0)
+                         : PostMessageA(window, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
+    std::printf("pressed=%d\n", id);
+    return posted ? kDone : kFailed;
+}
+
+int CmdClick(int, char** argv) {
+    HWND window = Require(argv[2], false);
+    if (!window) return kNotFound;
+    HWND button = GetDlgItem(window, std::atoi(argv[3]));
+    if (!button) {
+        std::printf("error=no control %s\n", argv[3]);
+        return kNotFound;
+    }
+    PostMessageA(button, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+    PostMessageA(button, WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
+    std::printf("clicked=%s\n", argv[3]);
+    return kDone;
+}
+
+HWND RequireControl(const char* caption, const char* id) {
+    HWND window = Require(caption, false);
+    if (!window) return nullptr;
+    HWND control = GetDlgItem(window, std::atoi(id));
+    if (!control) std::printf("error=no control %s\n", id);
+    return control;
+}
+
+int CmdType(int, char** argv) {
+    HWND control = RequireControl(argv[2], argv[3]);
+    if (!control) return kNotFound;
+    std::string text = Unescape(argv[4]);
+    DWORD_PTR result = 0;
+    if (!SendMessageTimeoutA(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()), SMTO_ABORTIFHUNG,
+                             kSendTimeoutMs, &result))
+        return kFailed;
+    std::printf("typed=%s\n", Escape(text).c_str());
+    return kDone;
+}
+
+int CmdGettext(int, char** argv) {
+    HWND control = RequireControl(argv[2], argv[3]);
+    if (!control) return kNotFound;
+    std::printf("text=%s\n", Escape(TextOf(control)).c_str());
+    return kDone;
+}
+
+bool WriteBmp(const char* path, const Pixels& p) {
+    BITMAPFILEHEADER fh = {};
+    BITMAPINFOHEADER ih = {};
+    DWORD imageBytes = static_cast<DWORD>(p.data.size() * sizeof(DWORD));
+    fh.bfType = 0x4D42;  // "BM"
+    fh.bfOffBits = sizeof fh + sizeof ih;
+    fh.bfSize = fh.bfOffBits + imageBytes;
+    ih.biSize = sizeof ih;
+    ih.biWidth = p.width;
+    ih.biHeight = -p.height;  // top-down rows, as captured
+    ih.biPlanes = 1;
+    ih.biBitCount = 32;
+    ih.biCompression = BI_RGB;
+    ih.biSizeImage = imageBytes;
+    FILE* f = std::fopen(path, "wb");
+    if (!f) return false;
+    bool ok = std::fwrite(&fh, sizeof fh, 1, f) == 1 && std::fwrite(&ih, sizeof ih, 1, f) == 1 &&
+              std::fwrite(p.data.data(), imageBytes, 1, f) == 1;
+    return std::fclose(f) == 0 && ok;
+}
+
+int CmdScreenshot(int, char** argv) {
+    Pixels shot;
+    if (std::strcmp(argv[2], "-") == 0) {
+        HDC dc = GetDC(nullptr);
+        shot = Capture(dc, 0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+        ReleaseDC(nullptr, dc);
+    } else {
+        HWND window = Require(argv[2], false);
+        if (!window) return kNotFound;
+        Settle(window);
+        RECT r;
+        GetWindowRect(window, &r);
+        HDC dc = GetWindowDC(window);
+        shot = Capture(dc, 0, 0, r.right - r.left, r.bottom - r.top);
+        ReleaseDC(window, dc);
+    }
+    if (!WriteBmp(argv[3], shot)) {
+        std::printf("error=cannot write %s\n", argv[3]);
+        return kFailed;
+    }
+    std::printf("screenshot=%s\nsize=%dx%d\n", argv[3], shot.width, shot.height);
+    return kDone;
+}
+
+BOOL CALLBACK PrintAnyVisible(HWND hwnd, LPARAM) {
+    if (!IsWindowVisible(hwnd)) return TRUE;
+    char title[1024] = "";
+    GetWindowTextA(hwnd, title, sizeof title);
+    std::printf("window=%s:%s:%s\n", Handle(hwnd).c_str(), Escape(ClassOf(hwnd)).c_str(), Escape(title).c_str());
+    return TRUE;
+}
+
+int CmdList(int, char**) {
+    EnumWindows(PrintAnyVisible, 0);
+    return kDone;
+}
+
+int CmdHello(int, char**) {
+    std::printf("hello\n");
+    return kDone;
+}
+
+struct Command {
+    const char* name;
+    int minArgs;  // after the command name
+    int (*run)(int argc, char** argv);
+};
+// The commands and how many arguments each needs at least.
+const Command kCommands[] = {
+    {"wait", 1, CmdWait},       {"gone", 1, CmdGone},       {"msgbox", 1, CmdMsgbox},
+    {"press", 2, CmdPress},     {"click", 2, CmdClick},     {"type", 3, CmdType},
+    {"gettext", 2, CmdGettext}, {"screenshot", 2, CmdScreenshot},
+    {"list", 0, CmdList},       {"hello", 0, CmdHello},
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int result = kUsage;
+    bool known = false;
+    for (const Command& c : kCommands) {
+        if (argc >= 2 && std::strcmp(argv[1], c.name) == 0) {
+            known = true;
+            if (argc - 2 >= c.minArgs) result = c.run(argc, argv);
+            else std::printf("error=%s needs %d argument(s)\n", c.name, c.minArgs);
+        }
+    }
+    if (!known) std::printf("error=usage: qdriver wait|gone|msgbox|press|click|type|gettext|screenshot|list|hello ...\n");
+    std::fflush(stdout);
+    return result;
+}

@@ -1,0 +1,163 @@
+// The stub quonda-sfx.exe under Wine: build a self-extractor with quonda-build,
+// maybe damage it, start it, and see what it shows and how it ends.
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "container/stub_header.h"
+#include "wine/wine_session.h"
+
+namespace wine {
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+
+const char kCaption[] = "Quonda Self-Extractor";
+const char kHeaderCorrupt[] =
+    "Quonda Self-Extractor header corrupt.  Possible cause:  bad disk or file transfer error";
+const char kIncomplete[] = "This is an incomplete self-extractor;\\nplease re-create the file and try again.";
+const int kIdOk = 1;
+
+Bytes ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteBytes(const std::string& path, const Bytes& bytes) {
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+uint32_t U32At(const Bytes& b, size_t at) {
+    return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
+}
+
+// Where the StubHeader starts: found by its marker, as the tools find it.
+size_t StubHeaderOffset(const Bytes& file) {
+    const char* marker = STUB_MARKER_BYTES;
+    for (size_t i = 0; i + STUB_HEADER_MARKER_SIZE <= file.size(); ++i)
+        if (std::memcmp(&file[i], marker, STUB_HEADER_MARKER_SIZE) == 0) return i;
+    ADD_FAILURE() << "no StubHeader marker in the file";
+    return 0;
+}
+
+// A byte of the stub's code section that never runs: the last byte of its file
+// data when that is alignment padding (raw size over virtual size), else its
+// middle byte. Never-run keeps the test about the check, not about what a
+// changed instruction would do before it.
+size_t UnusedCodeByte(const Bytes& file) {
+    const uint32_t pe = U32At(file, PE_OFFSET_FIELD);
+    const unsigned sections = file[pe + 6] | file[pe + 7] << 8;
+    for (unsigned i = 0; i < sections; ++i) {
+        const size_t entry = pe + PE_HEADERS_SPAN + 40 * i;  // 40-byte section headers
+        if (std::memcmp(&file[entry], ".text", 6) != 0) continue;
+        const uint32_t virtualSize = U32At(file, entry + 8);
+        const uint32_t rawSize = U32At(file, entry + 16);
+        const uint32_t rawStart = U32At(file, entry + 20);
+        return virtualSize < rawSize ? rawStart + rawSize - 1 : rawStart + rawSize / 2;
+    }
+    ADD_FAILURE() << "no .text section";
+    return 0;
+}
+
+// One altered byte inside the stub's code section: the stub CRC no longer matches.
+void AlterOneCodeByte(Bytes& file) { file[UnusedCodeByte(file)] ^= 0x5A; }
+
+// The CompleteMarker set back to 0, as if the builder had stopped half-way.
+void ClearCompleteMarker(Bytes& file) {
+    const size_t at = StubHeaderOffset(file) + STUB_OFF_COMPLETE;
+    file[at] = file[at + 1] = 0;
+}
+
+class StubTest : public WineTest {
+protected:
+    void SetUp() override {
+        WineTest::SetUp();
+        ASSERT_TRUE(fs::exists(SFX_STUB_EXE)) << "the stub is not built: " << SFX_STUB_EXE;
+        folder = session->WorkFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    }
+
+    // An archive to put behind the stub: the shared sample, or one made here with
+    // `zip` holding one small text file while the sample is not in the tree.
+    std::string Archive() {
+        if (fs::exists(SAMPLE_ZIP)) return SAMPLE_ZIP;
+        const std::string zip = folder + "/made.zip";
+        std::ofstream(folder + "/readme.txt") << "A file inside the archive.\n";
+        EXPECT_EQ(session->Run({"sh", "-c", "cd '" + folder + "' && zip -q -X made.zip readme.txt"}, 60000), 0);
+        return zip;
+    }
+
+    // Runs quonda-build on the stub and the archive with these extra options;
+    // returns the self-extractor's path.
+    std::string BuildSelfExtractor(const std::vector<std::string>& options) {
+        const std::string out = folder + "/quonda-test.exe";
+        const std::string log = folder + "/quonda-build.log";
+        std::vector<std::string> argv = {QUONDA_BUILD_EXE, "--stub", SFX_STUB_EXE, "--zip", Archive(), "--out", out};
+        argv.insert(argv.end(), options.begin(), options.end());
+        EXPECT_EQ(session->Run(argv, 60000, log, log), 0) << std::ifstream(log).rdbuf();
+        return out;
+    }
+
+    std::string folder;
+};
+
+TEST_F(StubTest, IntactFileShowsItsCreationInfoAndExitsOnOk) {
+    const char kInfo[] = "Made by the Wine tests, build 42";
+    Program sfx = session->StartProgram(BuildSelfExtractor({"--info", kInfo}), {"-info"});
+
+    DriverResult box = session->Driver({"msgbox", kCaption});
+    ASSERT_EQ(box.exitCode, 0) << box.output;
+    EXPECT_EQ(box.Value("text"), kInfo);
+    EXPECT_EQ(box.Value("icon"), "none");
+    EXPECT_EQ(box.Values("button"), std::vector<std::string>{"1:OK"});
+
+    session->Driver({"press", kCaption, std::to_string(kIdOk)});
+    EXPECT_EQ(session->Wait(sfx), 0);
+}
+
+TEST_F(StubTest, IntactFileWithoutArgumentsExitsWithoutAsking) {
+    // Nothing is pressed: a window waiting for an answer would keep it running.
+    Program sfx = session->StartProgram(BuildSelfExtractor({}));
+    EXPECT_EQ(session->Wait(sfx, 20000), 0);
+}
+
+// A damaged file ends in one ownerless error box with one OK button; pressing OK exits 0.
+struct DamageCase {
+    const char* name;             // also the screenshot's name
+    std::vector<std::string> options;
+    void (*damage)(Bytes& file);
+    const char* text;             // the box's text as the driver prints it
+};
+
+TEST_F(StubTest, DamagedFileShowsOneErrorBoxAndExitsOnOk) {
+    const DamageCase cases[] = {
+        {"altered-stub-byte", {}, AlterOneCodeByte, kHeaderCorrupt},
+        {"cleared-complete-marker", {"--crc", "none"}, ClearCompleteMarker, kIncomplete},
+    };
+    for (const DamageCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = BuildSelfExtractor(c.options);
+        Bytes file = ReadBytes(path);
+        c.damage(file);
+        WriteBytes(path, file);
+
+        Program sfx = session->StartProgram(path);
+        DriverResult box = session->Driver({"msgbox", kCaption});
+        ASSERT_EQ(box.exitCode, 0) << box.output;
+        EXPECT_EQ(box.Value("text"), c.text);
+        EXPECT_EQ(box.Value("owner"), "0");
+        EXPECT_EQ(box.Value("icon"), "hand");
+        EXPECT_EQ(box.Values("button"), std::vector<std::string>{"1:OK"});
+        EXPECT_NE(session->Screenshot(kCaption, std::string("stub-") + c.name), "");
+
+        session->Driver({"press", kCaption, std::to_string(kIdOk)});
+        EXPECT_EQ(session->Wait(sfx), 0);
+    }
+}
+
+}  // namespace
+}  // namespace wine

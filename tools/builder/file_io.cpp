@@ -1,0 +1,48 @@
+// Files through std::FILE held by a unique_ptr, so every path closes them.
+#include "builder/file_io.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace quonda {
+
+namespace {
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
+
+[[noreturn]] void Fail(const char* action, const std::string& path, int error) {
+    throw BuildError(std::string("cannot ") + action + " '" + path + "': " + std::strerror(error));
+}
+
+}  // namespace
+
+Bytes ReadWholeFile(const std::string& path) {
+    FileHandle file(std::fopen(path.c_str(), "rb"));
+    if (!file) Fail("open", path, errno);
+    Bytes bytes;
+    uint8_t buffer[65536];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0)
+        bytes.insert(bytes.end(), buffer, buffer + got);
+    if (std::ferror(file.get())) Fail("read", path, errno);
+    return bytes;
+}
+
+void WriteWholeFile(const std::string& path, const Bytes& bytes) {
+    FileHandle file(std::fopen(path.c_str(), "wb"));
+    if (!file) Fail("create", path, errno);
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size();
+    const int error = errno;
+    const bool closed = std::fclose(file.release()) == 0;
+    if (!written || !closed) {
+        std::remove(path.c_str());
+        Fail("write", path, written ? errno : error);
+    }
+}
+
+}  // namespace quonda

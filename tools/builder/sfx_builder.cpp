@@ -1,0 +1,119 @@
+// The build, step by step over the output bytes.
+#include "builder/sfx_builder.h"
+
+#include <algorithm>
+
+#include "builder/pe_image.h"
+#include "builder/stub_crc.h"
+#include "builder/zip_archive.h"
+#include "container/stub_header.h"
+
+namespace quonda {
+
+namespace {
+
+// The stub's runtime opens its own file with 32-bit signed seeks.
+constexpr uint64_t kMaxOutputSize = 0x7FFFFFFF;
+
+// Checks what the stub must be beyond a valid PE32 image, and returns the
+// offset of its StubHeader.
+size_t CheckStub(const Bytes& stub, const PeImage& image) {
+    if (stub.size() > image.rawEnd)
+        throw BuildError("the stub has " + std::to_string(stub.size() - image.rawEnd) +
+                         " bytes after its last section (an overlay); use the stub as linked");
+    if (image.rawEnd % image.fileAlignment != 0)
+        throw BuildError("the stub's last section does not end on its file alignment");
+
+    const std::vector<size_t> markers = FindStubMarkers(stub);
+    if (markers.size() != 1)
+        throw BuildError("the stub must hold the StubHeader marker exactly once; found it " +
+                         std::to_string(markers.size()) + " times");
+    const size_t header = markers.front();
+    const bool payloadSection =
+        std::any_of(image.sections.begin(), image.sections.end(),
+                    [](const PeSection& section) { return section.name == kPayloadSectionName; });
+    if (payloadSection || GetU16(stub, header + STUB_OFF_COMPLETE) != 0)
+        throw BuildError("the stub is already a self-extractor; use quonda-sfx.exe as linked");
+    for (const PeSection& section : image.sections) {
+        if (header >= section.rawOffset &&
+            uint64_t{header} + STUB_HEADER_SIZE <= uint64_t{section.rawOffset} + section.rawSize)
+            return header;
+    }
+    throw BuildError("the stub's StubHeader is not inside the raw data of any section");
+}
+
+}  // namespace
+
+uint32_t EffectiveFlags(const BuildOptions& options) {
+    uint32_t flags = options.flags;
+    if (!options.caption.empty()) flags |= SFXF_CUSTOM_CAPTION;
+    if (options.crc == StubCrc::FromSections) flags |= SFXF_CRC_FROM_SECTIONS;
+    return flags;
+}
+
+std::string DescribeBuild(const BuildOptions& options, size_t entryCount, uint64_t totalSize) {
+    static const char* const crcModes[] = {"no stub check", "stub CRC over the whole file",
+                                           "stub CRC from the section table"};
+    const uint32_t flags = EffectiveFlags(options);
+    const int mode = options.crc == StubCrc::None ? 0 : (flags & SFXF_CRC_FROM_SECTIONS) ? 2 : 1;
+    return "Made by quonda-build from " + std::to_string(entryCount) +
+           (entryCount == 1 ? " entry (" : " entries (") + std::to_string(totalSize) +
+           " bytes); flags " + Hex32(flags) + "; " + crcModes[mode] + ".";
+}
+
+Bytes BuildSelfExtractor(const Bytes& stub, const Bytes& zip, const BuildOptions& options) {
+    const uint32_t flags = EffectiveFlags(options);
+    if (flags & (SFXF_SPANNED | SFXF_SPAN_EXE))
+        throw BuildError("spanned sets are not supported yet; leave out the flags " +
+                         Hex32(SFXF_SPANNED) + " and " + Hex32(SFXF_SPAN_EXE));
+
+    const PeImage image = ParsePeImage(stub);
+    const size_t headerOffset = CheckStub(stub, image);
+    const ZipLayout layout = ReadZipLayout(zip);
+    if (layout.totalUncompressed > UINT32_MAX)
+        throw BuildError("the archive's entries unpack to more than 4 GiB");
+
+    TextBlockStrings texts;
+    texts.folder = options.folder;
+    texts.startupMessage = options.startupMessage;
+    texts.caption = options.caption;
+    texts.info = options.info ? *options.info
+                              : DescribeBuild(options, layout.entries.size(), layout.totalUncompressed);
+    const Bytes textBlock = EncodeTextBlock(texts);
+
+    // The payload section: the TextBlock, the archive right behind it, and
+    // zeros up to the file alignment.
+    const uint64_t payloadLength = uint64_t{textBlock.size()} + zip.size();
+    const uint64_t rawSize = AlignUp(payloadLength, image.fileAlignment);
+    if (image.rawEnd + rawSize > kMaxOutputSize)
+        throw BuildError("the self-extractor would be larger than 2 GiB");
+    const uint32_t textBlockOffset = image.rawEnd;
+    const uint32_t zipDataOffset = textBlockOffset + static_cast<uint32_t>(textBlock.size());
+
+    Bytes out = stub;
+    AppendSectionHeader(out, image, kPayloadSectionName, static_cast<uint32_t>(payloadLength),
+                        static_cast<uint32_t>(rawSize), kPayloadSectionCharacteristics);
+    out.insert(out.end(), textBlock.begin(), textBlock.end());
+    Bytes movedZip = zip;
+    RelocateZip(movedZip, layout, zipDataOffset);
+    out.insert(out.end(), movedZip.begin(), movedZip.end());
+    out.resize(textBlockOffset + rawSize, 0);
+
+    StubHeaderValues values;
+    values.zipDataOffset = zipDataOffset;
+    values.textBlockOffset = textBlockOffset;
+    values.endRecordOffset = zipDataOffset + static_cast<uint32_t>(layout.endRecordOffset);
+    values.totalSize = static_cast<uint32_t>(layout.totalUncompressed);
+    values.flags = flags;
+    values.entryPoint = image.entryPoint;
+    WriteStubHeader(out, headerOffset, values);
+
+    // Last: nothing below may change a byte before the ZIP data.
+    if (options.crc != StubCrc::None) {
+        const uint32_t crc = ComputeStubCrc(out, flags, zipDataOffset, headerOffset + STUB_OFF_STUB_CRC);
+        PutU32(out, headerOffset + STUB_OFF_STUB_CRC, crc);
+    }
+    return out;
+}
+
+}  // namespace quonda

@@ -1,0 +1,58 @@
+// Building a self-extractor: the stub image, one more PE section holding the
+// TextBlock and the ZIP archive, a completed StubHeader and the stub CRC.
+//
+// The build is a sequence of steps over the output bytes (check the stub,
+// lay out the payload section, move the archive's offsets, fill in the
+// header, seal with the CRC). A spanned set would run the same steps for its
+// first volume with that volume's part of the archive; it is not built yet,
+// and the flags that ask for it are refused.
+#ifndef QUONDA_BUILDER_SFX_BUILDER_H
+#define QUONDA_BUILDER_SFX_BUILDER_H
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "builder/build_error.h"
+#include "builder/byte_buffer.h"
+#include "builder/stub_header_io.h"
+#include "builder/text_block.h"
+
+namespace quonda {
+
+enum class StubCrc {
+    None,          // store 0: the stub does not check itself
+    WholeFile,     // from the first byte of the file
+    FromSections,  // from the section table (sets SFXF_CRC_FROM_SECTIONS)
+};
+
+struct BuildOptions {
+    std::string folder;               // default target folder
+    std::string startupMessage;       // empty: none
+    std::string caption;              // non-empty: sets SFXF_CUSTOM_CAPTION
+    std::optional<std::string> info;  // creation information; unset: DescribeBuild()
+    uint32_t flags = 0;               // SFXF_ bits, ORed with those the options imply
+    StubCrc crc = StubCrc::WholeFile;
+};
+
+// Name, characteristics and placement of the payload section.
+constexpr char kPayloadSectionName[9] = "_quonda_";
+constexpr uint32_t kPayloadSectionCharacteristics = 0xE2000040;
+
+// The flag word the build writes: options.flags plus the bits implied by the
+// caption and the CRC mode. The CRC range follows SFXF_CRC_FROM_SECTIONS in
+// this word, however the bit was set.
+uint32_t EffectiveFlags(const BuildOptions& options);
+
+// The default creation information: one line naming the tool, the entries,
+// the flag word and the CRC mode. Depends only on its arguments.
+std::string DescribeBuild(const BuildOptions& options, size_t entryCount, uint64_t totalSize);
+
+// The whole build. Throws BuildError when the stub, the archive or the texts
+// cannot be used. The result depends only on the arguments.
+Bytes BuildSelfExtractor(const Bytes& stub, const Bytes& zip, const BuildOptions& options);
+
+}  // namespace quonda
+
+#endif

@@ -1,0 +1,39 @@
+// The TextBlock: five NUL-terminated ANSI strings, back to back, that sit in
+// front of the ZIP data and give the stub its texts. The bytes are passed
+// through as given (the stub shows them in the system's ANSI code page).
+#ifndef QUONDA_BUILDER_TEXT_BLOCK_H
+#define QUONDA_BUILDER_TEXT_BLOCK_H
+
+#include <cstddef>
+#include <string>
+
+#include "builder/byte_buffer.h"
+
+namespace quonda {
+
+struct TextBlockStrings {
+    std::string folder;          // default target folder, at most 260 characters
+    std::string unused;          // read past by the stub; the builder writes it empty
+    std::string startupMessage;  // shown before the main dialog, at most 513 characters
+    std::string caption;         // used with SFXF_CUSTOM_CAPTION, at most 64 characters
+    std::string info;            // creation information for "-info", at most 511 characters
+};
+
+// Longest string the stub accepts in each place, in the order of the block.
+constexpr size_t kTextFolderMax = 260;
+constexpr size_t kTextUnusedMax = 0;
+constexpr size_t kTextStartupMax = 513;
+constexpr size_t kTextCaptionMax = 64;
+constexpr size_t kTextInfoMax = 511;
+
+// The block's bytes; throws BuildError for a string with an embedded NUL,
+// a string over its limit, or a block over TEXT_BLOCK_MAX bytes.
+Bytes EncodeTextBlock(const TextBlockStrings& strings);
+
+// Reads a block back (for inspection and tests); throws BuildError unless
+// the bytes are exactly five terminated strings.
+TextBlockStrings DecodeTextBlock(const uint8_t* bytes, size_t length);
+
+}  // namespace quonda
+
+#endif

@@ -1,0 +1,175 @@
+// Locating the end record, walking the central directory, and moving the
+// stored offsets.
+#include "builder/zip_archive.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+
+namespace quonda {
+
+namespace {
+
+constexpr uint16_t kZip64ExtraId = 0x0001;
+constexpr size_t kMaxCommentLength = 0xFFFF;
+
+// Offsets inside the end record.
+constexpr size_t kEndDiskNumber = 4;
+constexpr size_t kEndCentralDisk = 6;
+constexpr size_t kEndEntriesOnDisk = 8;
+constexpr size_t kEndEntriesTotal = 10;
+constexpr size_t kEndCentralSize = 12;
+constexpr size_t kEndCommentLength = 20;
+
+// Offsets inside a central header.
+constexpr size_t kCentralCompressedSize = 20;
+constexpr size_t kCentralNameLength = 28;
+constexpr size_t kCentralExtraLength = 30;
+constexpr size_t kCentralCommentLength = 32;
+constexpr size_t kCentralDiskStart = 34;
+
+// Offsets inside a local header.
+constexpr size_t kLocalCompressedSize = 18;
+constexpr size_t kLocalUncompressedSize = 22;
+constexpr size_t kLocalNameLength = 26;
+constexpr size_t kLocalExtraLength = 28;
+
+[[noreturn]] void RefuseZip64() {
+    throw BuildError("the archive uses ZIP64 records, which the self-extractor cannot read");
+}
+
+// The end record is found scanning back from the end: a signature whose
+// comment length reaches exactly to the end of the file. A comment may hold
+// such bytes itself, so a candidate whose central directory also ends right
+// where it starts is preferred; failing that, the last candidate is taken and
+// the checks that follow say what is wrong with it.
+size_t FindEndRecord(const Bytes& zip) {
+    if (zip.size() < kZipEndRecordSize)
+        throw BuildError("the archive is not a ZIP file (too short for an end record)");
+    const size_t last = zip.size() - kZipEndRecordSize;
+    const size_t first = last > kMaxCommentLength ? last - kMaxCommentLength : 0;
+    size_t fallback = SIZE_MAX;
+    for (size_t at = last + 1; at-- > first;) {
+        if (GetU32(zip, at) != kZipEndRecordSignature ||
+            GetU16(zip, at + kEndCommentLength) != zip.size() - at - kZipEndRecordSize)
+            continue;
+        const uint32_t centralSize = GetU32(zip, at + kEndCentralSize);
+        if (centralSize <= at && at - centralSize == GetU32(zip, at + kEndRecordCentralOffset))
+            return at;
+        if (fallback == SIZE_MAX) fallback = at;
+    }
+    if (fallback != SIZE_MAX) return fallback;
+    throw BuildError("the archive is not a ZIP file (no end-of-central-directory record)");
+}
+
+// Walks the extra fields of one header, looking for a ZIP64 block.
+bool HasZip64Extra(const Bytes& zip, size_t extra, size_t length) {
+    for (size_t at = extra; at + 4 <= extra + length;) {
+        if (GetU16(zip, at) == kZip64ExtraId) return true;
+        at += 4 + GetU16(zip, at + 2);
+    }
+    return false;
+}
+
+void CheckLocalHeader(const Bytes& zip, const ZipCentralEntry& entry, uint32_t centralOffset) {
+    const uint32_t at = entry.localHeaderOffset;
+    if (uint64_t{at} + kZipLocalHeaderSize > centralOffset ||
+        GetU32(zip, at) != kZipLocalHeaderSignature)
+        throw BuildError("the archive's central directory points at offset " + std::to_string(at) +
+                         ", where no local header starts");
+    const size_t extra = at + kZipLocalHeaderSize + GetU16(zip, at + kLocalNameLength);
+    const uint16_t extraLength = GetU16(zip, at + kLocalExtraLength);
+    if (extra + extraLength > centralOffset)
+        throw BuildError("a local header at offset " + std::to_string(at) +
+                         " runs into the central directory");
+    if (GetU32(zip, at + kLocalCompressedSize) == UINT32_MAX ||
+        GetU32(zip, at + kLocalUncompressedSize) == UINT32_MAX ||
+        HasZip64Extra(zip, extra, extraLength))
+        RefuseZip64();
+}
+
+}  // namespace
+
+ZipLayout ReadZipLayout(const Bytes& zip) {
+    ZipLayout layout{};
+    layout.endRecordOffset = FindEndRecord(zip);
+    const size_t end = layout.endRecordOffset;
+    if (end >= kZip64LocatorSize && GetU32(zip, end - kZip64LocatorSize) == kZip64LocatorSignature)
+        RefuseZip64();
+
+    const uint16_t diskNumber = GetU16(zip, end + kEndDiskNumber);
+    const uint16_t centralDisk = GetU16(zip, end + kEndCentralDisk);
+    const uint16_t onDisk = GetU16(zip, end + kEndEntriesOnDisk);
+    const uint16_t total = GetU16(zip, end + kEndEntriesTotal);
+    layout.centralSize = GetU32(zip, end + kEndCentralSize);
+    layout.centralOffset = GetU32(zip, end + kEndRecordCentralOffset);
+    if (diskNumber == 0xFFFF || centralDisk == 0xFFFF || onDisk == 0xFFFF || total == 0xFFFF ||
+        layout.centralSize == UINT32_MAX || layout.centralOffset == UINT32_MAX)
+        RefuseZip64();
+    if (diskNumber != 0 || centralDisk != 0 || onDisk != total)
+        throw BuildError("the archive spans several disks; only single-file archives can be used");
+    if (total == 0) throw BuildError("the archive holds no entries");
+
+    // The central directory must end where the end record starts. If it
+    // ends earlier by its stored offset, the file has data in front that its
+    // offsets do not count (an archive with something prepended).
+    if (layout.centralSize > end)
+        throw BuildError("the archive's central directory size is larger than the archive");
+    const uint64_t actualCentral = end - layout.centralSize;
+    if (actualCentral > layout.centralOffset)
+        throw BuildError("the archive has " + std::to_string(actualCentral - layout.centralOffset) +
+                         " bytes of leading data that its offsets do not count");
+    if (actualCentral < layout.centralOffset)
+        throw BuildError("the archive's central directory offset does not match its end record");
+
+    size_t at = layout.centralOffset;
+    const size_t centralEnd = end;
+    uint32_t lowestLocal = UINT32_MAX;
+    for (uint16_t i = 0; i < total; i++) {
+        if (at + kZipCentralHeaderSize > centralEnd || GetU32(zip, at) != kZipCentralHeaderSignature)
+            throw BuildError("the archive's central directory is damaged at entry " +
+                             std::to_string(i + 1));
+        ZipCentralEntry entry;
+        entry.headerOffset = at;
+        entry.localHeaderOffset = GetU32(zip, at + kCentralLocalHeaderOffset);
+        entry.uncompressedSize = GetU32(zip, at + kCentralUncompressedSize);
+        const size_t nameLength = GetU16(zip, at + kCentralNameLength);
+        const size_t extraLength = GetU16(zip, at + kCentralExtraLength);
+        const size_t commentLength = GetU16(zip, at + kCentralCommentLength);
+        const size_t next = at + kZipCentralHeaderSize + nameLength + extraLength + commentLength;
+        if (next > centralEnd)
+            throw BuildError("the archive's central directory is damaged at entry " +
+                             std::to_string(i + 1));
+        if (GetU32(zip, at + kCentralCompressedSize) == UINT32_MAX ||
+            entry.uncompressedSize == UINT32_MAX || entry.localHeaderOffset == UINT32_MAX ||
+            GetU16(zip, at + kCentralDiskStart) == 0xFFFF ||
+            HasZip64Extra(zip, at + kZipCentralHeaderSize + nameLength, extraLength))
+            RefuseZip64();
+        if (GetU16(zip, at + kCentralDiskStart) != 0)
+            throw BuildError("the archive spans several disks; only single-file archives can be used");
+        CheckLocalHeader(zip, entry, layout.centralOffset);
+        lowestLocal = std::min(lowestLocal, entry.localHeaderOffset);
+        layout.totalUncompressed += entry.uncompressedSize;
+        layout.entries.push_back(entry);
+        at = next;
+    }
+    if (at != centralEnd)
+        throw BuildError("the archive's central directory size does not match its entries");
+    if (lowestLocal != 0)
+        throw BuildError("the archive's first entry starts at offset " + std::to_string(lowestLocal) +
+                         ", not at its first byte (leading data)");
+    return layout;
+}
+
+void RelocateZip(Bytes& zip, const ZipLayout& layout, uint32_t shift) {
+    auto moved = [shift](uint32_t offset) {
+        if (uint64_t{offset} + shift > UINT32_MAX)
+            throw BuildError("the archive's offsets would pass 4 GiB in the self-extractor");
+        return offset + shift;
+    };
+    for (const ZipCentralEntry& entry : layout.entries)
+        PutU32(zip, entry.headerOffset + kCentralLocalHeaderOffset, moved(entry.localHeaderOffset));
+    PutU32(zip, layout.endRecordOffset + kEndRecordCentralOffset, moved(layout.centralOffset));
+}
+
+}  // namespace quonda

@@ -1,0 +1,58 @@
+// The shape of a ZIP archive as far as the self-extractor cares: where its
+// end record and central directory lie, where each entry's local header
+// starts, and how many bytes the entries unpack to. Only single-disk
+// archives without ZIP64 records are accepted, and the first local header
+// must be the archive's first byte, so that moving every stored offset by
+// one amount places the archive anywhere in a file.
+#ifndef QUONDA_BUILDER_ZIP_ARCHIVE_H
+#define QUONDA_BUILDER_ZIP_ARCHIVE_H
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "builder/byte_buffer.h"
+
+namespace quonda {
+
+constexpr uint32_t kZipLocalHeaderSignature = 0x04034B50;
+constexpr uint32_t kZipCentralHeaderSignature = 0x02014B50;
+constexpr uint32_t kZipEndRecordSignature = 0x06054B50;
+constexpr uint32_t kZip64LocatorSignature = 0x07064B50;
+constexpr size_t kZipLocalHeaderSize = 30;
+constexpr size_t kZipCentralHeaderSize = 46;
+constexpr size_t kZipEndRecordSize = 22;
+constexpr size_t kZip64LocatorSize = 20;
+
+// Offsets of the fields the builder reads or moves.
+constexpr size_t kCentralUncompressedSize = 24;
+constexpr size_t kCentralLocalHeaderOffset = 42;
+constexpr size_t kEndRecordCentralOffset = 16;
+
+struct ZipCentralEntry {
+    size_t headerOffset;        // offset of the central header inside the archive
+    uint32_t localHeaderOffset; // as stored
+    uint32_t uncompressedSize;
+};
+
+struct ZipLayout {
+    size_t endRecordOffset;     // offset of the end record's signature inside the archive
+    uint32_t centralOffset;
+    uint32_t centralSize;
+    std::vector<ZipCentralEntry> entries;
+    uint64_t totalUncompressed; // sum of the entries' uncompressed sizes
+};
+
+// Reads and checks the layout; throws BuildError for anything the
+// self-extractor cannot use (not a ZIP, ZIP64, several disks, leading data,
+// inconsistent directory).
+ZipLayout ReadZipLayout(const Bytes& zip);
+
+// Adds `shift` to the central directory offset in the end record and to
+// every central header's local header offset, in place, so that the
+// archive's offsets count from a file that has `shift` bytes before it.
+void RelocateZip(Bytes& zip, const ZipLayout& layout, uint32_t shift);
+
+}  // namespace quonda
+
+#endif
