@@ -32,7 +32,7 @@ struct Output {
     }
 };
 
-struct Spec {
+struct Conversion {
     bool left = false;
     bool zeros = false;
     bool prefix = false;
@@ -49,35 +49,35 @@ int ReadNumber(const char*& p) {
 }
 
 // Reads what follows a '%' up to and including the conversion character.
-Spec ReadSpec(const char*& p) {
-    Spec spec;
+Conversion ReadConversion(const char*& p) {
+    Conversion conversion;
     for (;; ++p) {
-        if (*p == '-') spec.left = true;
-        else if (*p == '0') spec.zeros = true;
-        else if (*p == '#') spec.prefix = true;
+        if (*p == '-') conversion.left = true;
+        else if (*p == '0') conversion.zeros = true;
+        else if (*p == '#') conversion.prefix = true;
         else break;
     }
-    spec.width = ReadNumber(p);
+    conversion.width = ReadNumber(p);
     if (*p == '.') {
         ++p;
-        spec.precision = ReadNumber(p);
+        conversion.precision = ReadNumber(p);
     }
-    if (*p == 'l' || *p == 'h') spec.size = *p++;
-    spec.type = *p;
+    if (*p == 'l' || *p == 'h') conversion.size = *p++;
+    conversion.type = *p;
     if (*p) ++p;
-    return spec;
+    return conversion;
 }
 
 // Writes `body` with `lead` (sign or 0x) before it, padded to the width.
-void PutPadded(Output& out, const Spec& spec, const char* lead, const char* body, int bodyLength) {
+void PutPadded(Output& out, const Conversion& conversion, const char* lead, const char* body, int bodyLength) {
     int leadLength = (int)strlen(lead);
-    int padding = spec.width - leadLength - bodyLength;
+    int padding = conversion.width - leadLength - bodyLength;
     if (padding < 0) padding = 0;
-    if (spec.left) {
+    if (conversion.left) {
         out.Put(lead, leadLength);
         out.Put(body, bodyLength);
         out.Repeat(' ', padding);
-    } else if (spec.zeros) {
+    } else if (conversion.zeros) {
         out.Put(lead, leadLength);
         out.Repeat('0', padding);
         out.Put(body, bodyLength);
@@ -88,16 +88,16 @@ void PutPadded(Output& out, const Spec& spec, const char* lead, const char* body
     }
 }
 
-void PutNumber(Output& out, const Spec& spec, va_list& args) {
-    bool isSigned = spec.type == 'd' || spec.type == 'i';
+void PutNumber(Output& out, const Conversion& conversion, va_list& args) {
+    bool isSigned = conversion.type == 'd' || conversion.type == 'i';
     // Whatever the size prefix, the argument is a promoted 32-bit int.
     unsigned int raw = va_arg(args, unsigned int);
-    if (spec.size == 'h') raw = isSigned ? (unsigned int)(int)(short)raw : (unsigned short)raw;
+    if (conversion.size == 'h') raw = isSigned ? (unsigned int)(int)(short)raw : (unsigned short)raw;
     bool negative = isSigned && (int)raw < 0;
     uint32_t magnitude = negative ? 0u - raw : raw;
 
-    const char* digitsOf = spec.type == 'X' ? "0123456789ABCDEF" : "0123456789abcdef";
-    uint32_t base = spec.type == 'x' || spec.type == 'X' ? 16 : 10;
+    const char* digitsOf = conversion.type == 'X' ? "0123456789ABCDEF" : "0123456789abcdef";
+    uint32_t base = conversion.type == 'x' || conversion.type == 'X' ? 16 : 10;
     char reversed[16];  // 32 bits take at most 10 decimal digits
     int count = 0;
     do {
@@ -107,19 +107,19 @@ void PutNumber(Output& out, const Spec& spec, va_list& args) {
     const int MostDigits = 64;  // a longer precision is cut to this
     char digits[MostDigits];
     int length = 0;
-    for (int i = count; i < spec.precision && i < MostDigits; ++i) digits[length++] = '0';
+    for (int i = count; i < conversion.precision && i < MostDigits; ++i) digits[length++] = '0';
     while (count) digits[length++] = reversed[--count];
 
     const char* lead = negative ? "-" : "";
-    if (spec.prefix && base == 16) lead = spec.type == 'X' ? "0X" : "0x";
-    PutPadded(out, spec, lead, digits, length);
+    if (conversion.prefix && base == 16) lead = conversion.type == 'X' ? "0X" : "0x";
+    PutPadded(out, conversion, lead, digits, length);
 }
 
-void PutText(Output& out, const Spec& spec, const char* text) {
+void PutText(Output& out, const Conversion& conversion, const char* text) {
     if (!text) text = "(null)";
     int length = (int)strlen(text);
-    if (spec.precision >= 0 && length > spec.precision) length = spec.precision;
-    PutPadded(out, spec, "", text, length);
+    if (conversion.precision >= 0 && length > conversion.precision) length = conversion.precision;
+    PutPadded(out, conversion, "", text, length);
 }
 
 }  // namespace
@@ -135,29 +135,29 @@ extern "C" int wsprintfA(LPSTR buffer, LPCSTR format, ...) {
             continue;
         }
         ++p;
-        Spec spec = ReadSpec(p);
-        switch (spec.type) {
+        Conversion conversion = ReadConversion(p);
+        switch (conversion.type) {
         case 'c':
         case 'C': {
             char c = (char)va_arg(args, int);
-            PutPadded(out, spec, "", &c, 1);
+            PutPadded(out, conversion, "", &c, 1);
             break;
         }
         case 's':
         case 'S':
-            PutText(out, spec, va_arg(args, const char*));
+            PutText(out, conversion, va_arg(args, const char*));
             break;
         case 'd':
         case 'i':
         case 'u':
         case 'x':
         case 'X':
-            PutNumber(out, spec, args);
+            PutNumber(out, conversion, args);
             break;
         case '\0':
             break;
         default:
-            out.Put(spec.type);
+            out.Put(conversion.type);
             break;
         }
     }
