@@ -21,6 +21,9 @@ const char kCaption[] = "Quonda Self-Extractor";
 const char kHeaderCorrupt[] =
     "Quonda Self-Extractor header corrupt.  Possible cause:  bad disk or file transfer error";
 const char kIncomplete[] = "This is an incomplete self-extractor;\\nplease re-create the file and try again.";
+const char kDamaged[] =
+    "Zip file is damaged, truncated, or has been changed since it was created.   "
+    "If you downloaded this file, try downloading again.";
 const int kIdOk = 1;
 
 Bytes ReadBytes(const std::string& path) {
@@ -72,6 +75,10 @@ void ClearCompleteMarker(Bytes& file) {
     const size_t at = StubHeaderOffset(file) + STUB_OFF_COMPLETE;
     file[at] = file[at + 1] = 0;
 }
+
+// The recorded entry point no longer matches the image's, as after a packer
+// rewrote the file: the own-file check refuses it.
+void ChangeEntryPointField(Bytes& file) { file[StubHeaderOffset(file) + STUB_OFF_ENTRY_POINT] ^= 0x10; }
 
 class StubTest : public WineTest {
 protected:
@@ -137,6 +144,7 @@ TEST_F(StubTest, DamagedFileShowsOneErrorBoxAndExitsOnOk) {
     const DamageCase cases[] = {
         {"altered-stub-byte", {}, AlterOneCodeByte, kHeaderCorrupt},
         {"cleared-complete-marker", {"--crc", "none"}, ClearCompleteMarker, kIncomplete},
+        {"changed-entry-point-field", {"--crc", "none"}, ChangeEntryPointField, kDamaged},
     };
     for (const DamageCase& c : cases) {
         SCOPED_TRACE(c.name);
