@@ -29,7 +29,7 @@ void OwnFileTest::TearDown() {
     std::filesystem::remove_all(folder_);
 }
 
-void OwnFileTest::LoadStubHeader(const FileBytes& file) {
+void LoadStubHeader(const FileBytes& file) {
     const char* marker = STUB_MARKER_BYTES;
     for (size_t at = 0; at + STUB_HEADER_SIZE <= file.size(); at++) {
         if (memcmp(&file[at], marker, STUB_HEADER_MARKER_SIZE) == 0) {

@@ -25,8 +25,6 @@ protected:
 
     // Where the own file goes (host path); it need not exist.
     std::string OwnHostPath() const { return folder_ + "/own.exe"; }
-    // Copies the StubHeader found in file into the process's StubHeader.
-    static void LoadStubHeader(const FileBytes& file);
     // Writes file as the own file (without touching StubHeader).
     void WriteOwnFile(const FileBytes& file) const;
     // LoadStubHeader and WriteOwnFile together: the image as built.
@@ -34,6 +32,9 @@ protected:
 
     std::string folder_;
 };
+
+// Copies the StubHeader found in file into the process's StubHeader.
+void LoadStubHeader(const FileBytes& file);
 
 // Runs one step under an ExtractGuard: 0 when it returned, else the code it
 // unwound with.

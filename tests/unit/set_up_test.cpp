@@ -329,3 +329,74 @@ TEST_F(OwnFileCheckTest, TearDownClosesFilesAndFreesBuffers) {
 
 }  // namespace
 }  // namespace quonda_test
+
+namespace quonda_test {
+namespace {
+
+// A file whose TextBlock is exactly `block`, ending at the ZIP data as always;
+// StubHeader is loaded from it.
+FileBytes WithTextBlock(const std::string& block) {
+    quonda::BuildOptions options;
+    options.crc = quonda::StubCrc::None;
+    FileBytes file = BuildSfx(options);
+    LoadStubHeader(file);
+    uint32_t start = StubHeader.ZipDataOffset - (uint32_t)block.size();
+    std::copy(block.begin(), block.end(), file.begin() + start);
+    StubHeader.TextBlockOffset = start;
+    return file;
+}
+
+std::string Strings(const std::string& folder, const std::string& message, const std::string& caption,
+                    const std::string& info) {
+    return folder + '\0' + "ignored" + '\0' + message + '\0' + caption + '\0' + info + '\0';
+}
+
+class TextBlockTest : public OwnFileTest {};
+
+TEST_F(TextBlockTest, StringsFitTheirBlocksOrTheFileIsRefused) {
+    struct Case {
+        const char* name;
+        std::string block;
+        uint32_t flags;
+        bool accepted;
+    } cases[] = {
+        {"folder of 260", Strings(std::string(260, 'f'), "", "", ""), 0, true},
+        {"folder of 261", Strings(std::string(261, 'f'), "", "", ""), 0, false},
+        {"message of 513", Strings("", std::string(513, 'm'), "", ""), 0, true},
+        {"message of 514", Strings("", std::string(514, 'm'), "", ""), 0, false},
+        {"caption of 64", Strings("", "", std::string(64, 'c'), ""), SFXF_CUSTOM_CAPTION, true},
+        {"caption of 65", Strings("", "", std::string(65, 'c'), ""), SFXF_CUSTOM_CAPTION, false},
+        {"caption of 65 stepped over", Strings("", "", std::string(65, 'c'), ""), 0, true},
+        {"info of 511", Strings("", "", "", std::string(511, 'i')), 0, true},
+        {"info of 512", Strings("", "", "", std::string(512, 'i')), 0, false},
+        {"four strings only", std::string("a\0b\0c\0d\0", 8), 0, false},
+        {"empty block", std::string(), 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        WriteOwnFile(WithTextBlock(c.block));
+        StubHeader.Flags |= c.flags;
+        int code = RunGuarded(SetUpExtractor);
+        EXPECT_EQ(code, c.accepted ? 0 : GUARD_FAILED);
+        if (!c.accepted) {
+            ASSERT_EQ(platform::MessageBoxes().size(), 1u);
+            EXPECT_EQ(platform::MessageBoxes()[0].text, HeaderCorruptText);
+        }
+        TearDown();
+    }
+}
+
+TEST_F(TextBlockTest, StringsLandInTheirPlaces) {
+    WriteOwnFile(WithTextBlock(Strings("D:\\Target", "Start?", "Title", "How it was made")));
+    StubHeader.Flags |= SFXF_CUSTOM_CAPTION;
+    ASSERT_EQ(RunGuarded(SetUpExtractor), 0);
+    EXPECT_STREQ(State.TargetFolder, "D:\\Target");
+    ASSERT_NE(State.StartupMessage, nullptr);
+    EXPECT_STREQ(State.StartupMessage, "Start?");
+    EXPECT_STREQ(State.CustomCaption, "Title");
+    EXPECT_STREQ(State.InfoText, "How it was made");
+}
+
+}  // namespace
+}  // namespace quonda_test
