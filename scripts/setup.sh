@@ -6,21 +6,21 @@ set -euo pipefail
 need=()
 have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
 
+SUDO=; [ "$(id -u)" = 0 ] || SUDO=sudo
+
+# Wine's 32-bit half comes from the i386 architecture.
 if ! dpkg --print-foreign-architectures | grep -qx i386; then
-  dpkg --add-architecture i386
-  rm -f /var/lib/apt/lists/lock
-  apt_updated=
+  $SUDO dpkg --add-architecture i386
 fi
 
 for p in cmake ninja-build g++ make zip xvfb g++-mingw-w64-i686 wine wine32:i386 \
-         zlib1g-dev libgtest-dev googletest libbenchmark-dev clang python3 imagemagick; do
+         zlib1g-dev libgtest-dev googletest libbenchmark-dev python3 imagemagick; do
   have_pkg "$p" || need+=("$p")
 done
 
 if [ ${#need[@]} -gt 0 ]; then
   echo "setup: installing ${need[*]}"
   export DEBIAN_FRONTEND=noninteractive
-  SUDO=; [ "$(id -u)" = 0 ] || SUDO=sudo
   $SUDO apt-get update -qq >/dev/null
   $SUDO apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null
 fi

@@ -165,11 +165,15 @@ struct Pixels {
     std::vector<DWORD> data;
 };
 
-Pixels Capture(HDC source, int x, int y, int width, int height) {
-    Pixels p;
-    p.width = width;
-    p.height = height;
-    p.data.assign(static_cast<size_t>(width) * height, 0);
+// A 32-bit top-down bitmap selected into a memory DC compatible with `like`.
+struct Canvas {
+    HDC dc;
+    HBITMAP bitmap;
+    HGDIOBJ old;
+    DWORD* bits;
+};
+
+Canvas OpenCanvas(HDC like, int width, int height) {
     BITMAPINFO bi = {};
     bi.bmiHeader.biSize = sizeof bi.bmiHeader;
     bi.bmiHeader.biWidth = width;
@@ -177,46 +181,43 @@ Pixels Capture(HDC source, int x, int y, int width, int height) {
     bi.bmiHeader.biPlanes = 1;
     bi.bmiHeader.biBitCount = 32;
     bi.bmiHeader.biCompression = BI_RGB;
+    Canvas c;
     void* bits = nullptr;
-    HDC memory = CreateCompatibleDC(source);
-    HBITMAP bitmap = CreateDIBSection(memory, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, width, height, source, x, y, SRCCOPY);
+    c.dc = CreateCompatibleDC(like);
+    c.bitmap = CreateDIBSection(c.dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    c.old = SelectObject(c.dc, c.bitmap);
+    c.bits = static_cast<DWORD*>(bits);
+    return c;
+}
+
+// The canvas's pixels, made opaque (readers take the 4th byte as alpha), and
+// the canvas released.
+Pixels CloseCanvas(Canvas& c, int width, int height) {
     GdiFlush();
-    std::memcpy(p.data.data(), bits, p.data.size() * sizeof(DWORD));
-    for (DWORD& px : p.data) px |= 0xFF000000;  // opaque: readers take the 4th byte as alpha
-    SelectObject(memory, old);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
+    Pixels p;
+    p.width = width;
+    p.height = height;
+    p.data.assign(c.bits, c.bits + static_cast<size_t>(width) * height);
+    for (DWORD& px : p.data) px |= 0xFF000000;
+    SelectObject(c.dc, c.old);
+    DeleteObject(c.bitmap);
+    DeleteDC(c.dc);
     return p;
+}
+
+Pixels Capture(HDC source, int x, int y, int width, int height) {
+    Canvas canvas = OpenCanvas(source, width, height);
+    BitBlt(canvas.dc, 0, 0, width, height, source, x, y, SRCCOPY);
+    return CloseCanvas(canvas, width, height);
 }
 
 // The icon drawn by ourselves on the given background, the way a SS_ICON static draws it.
 Pixels DrawStandardIcon(HICON icon, DWORD background, int width, int height) {
     HDC screen = GetDC(nullptr);
-    Pixels p;
-    p.width = width;
-    p.height = height;
-    BITMAPINFO bi = {};
-    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-    bi.bmiHeader.biWidth = width;
-    bi.bmiHeader.biHeight = -height;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    bi.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    HDC memory = CreateCompatibleDC(screen);
-    HBITMAP bitmap = CreateDIBSection(memory, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(memory, bitmap);
-    DWORD* px = static_cast<DWORD*>(bits);
-    for (int i = 0; i < width * height; ++i) px[i] = background;
-    DrawIconEx(memory, 0, 0, icon, 0, 0, 0, nullptr, DI_NORMAL);
-    GdiFlush();
-    p.data.assign(px, px + width * height);
-    for (DWORD& q : p.data) q |= 0xFF000000;
-    SelectObject(memory, old);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
+    Canvas canvas = OpenCanvas(screen, width, height);
+    for (int i = 0; i < width * height; ++i) canvas.bits[i] = background;
+    DrawIconEx(canvas.dc, 0, 0, icon, 0, 0, 0, nullptr, DI_NORMAL);
+    Pixels p = CloseCanvas(canvas, width, height);
     ReleaseDC(nullptr, screen);
     return p;
 }
