@@ -85,4 +85,44 @@ TEST_F(StubImage, IsAGuiProgramImportingOnlyTheSystemLibraries) {
     EXPECT_TRUE(dlls.count("KERNEL32.DLL"));
 }
 
+// The entries of a resource directory: id -> offset of what it points to
+// (from the start of the resource section; the high bit marks a directory).
+std::vector<std::pair<uint32_t, uint32_t>> ResourceEntries(const std::vector<uint8_t>& image,
+                                                            size_t base, uint32_t at) {
+    const uint8_t* dir = &image[base + at];
+    int count = ReadU16(dir + 12) + ReadU16(dir + 14);
+    std::vector<std::pair<uint32_t, uint32_t>> entries;
+    for (int i = 0; i < count; i++)
+        entries.push_back({ReadU32(dir + 16 + 8 * i), ReadU32(dir + 16 + 8 * i + 4)});
+    return entries;
+}
+
+TEST_F(StubImage, ItsOnlyResourceIsItsIconIn32And16Pixels) {
+    const uint32_t kIcon = 3, kGroupIcon = 14, kSubdirectory = 0x80000000u;
+    uint32_t pe = ReadU32(&stub[0x3C]);
+    uint32_t resourceRva = ReadU32(&stub[pe + 24 + 96 + 2 * 8]);  // data directory 2
+    size_t base = FileOffset(stub, resourceRva);
+    ASSERT_NE(base, 0u);
+
+    std::set<uint32_t> types;
+    uint32_t groupDir = 0;
+    for (auto [type, offset] : ResourceEntries(stub, base, 0)) {
+        types.insert(type);
+        if (type == kGroupIcon) groupDir = offset & ~kSubdirectory;
+    }
+    EXPECT_EQ(types, (std::set<uint32_t>{kIcon, kGroupIcon}));
+    ASSERT_NE(groupDir, 0u);
+
+    // Group icon -> its name -> its language -> the data entry.
+    auto names = ResourceEntries(stub, base, groupDir);
+    ASSERT_EQ(names.size(), 1u);
+    auto languages = ResourceEntries(stub, base, names[0].second & ~kSubdirectory);
+    ASSERT_EQ(languages.size(), 1u);
+    const uint8_t* dataEntry = &stub[base + languages[0].second];
+    const uint8_t* group = &stub[FileOffset(stub, ReadU32(dataEntry))];
+    ASSERT_EQ(ReadU16(group + 4), 2u);  // two images
+    std::set<int> sizes = {group[6], group[6 + 14]};
+    EXPECT_EQ(sizes, (std::set<int>{16, 32}));
+}
+
 }  // namespace
