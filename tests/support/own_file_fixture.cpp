@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "builder/stub_header_io.h"
 #include "platform/posix/test_control.h"
 #include "ui/guard.h"
 
@@ -30,14 +31,8 @@ void OwnFileTest::TearDown() {
 }
 
 void LoadStubHeader(const FileBytes& file) {
-    const char* marker = STUB_MARKER_BYTES;
-    for (size_t at = 0; at + STUB_HEADER_SIZE <= file.size(); at++) {
-        if (memcmp(&file[at], marker, STUB_HEADER_MARKER_SIZE) == 0) {
-            memcpy(&StubHeader, &file[at], STUB_HEADER_SIZE);
-            return;
-        }
-    }
-    ADD_FAILURE() << "no StubHeader in the file";
+    quonda::StubHeaderRecord header = quonda::ReadStubHeader(file);
+    memcpy(&StubHeader, header.raw.data(), STUB_HEADER_SIZE);
 }
 
 void OwnFileTest::WriteOwnFile(const FileBytes& file) const {

@@ -37,10 +37,6 @@ quonda::BuildOptions Options(quonda::StubCrc crc = quonda::StubCrc::WholeFile) {
     return options;
 }
 
-void PutU32(FileBytes& file, size_t at, uint32_t value) {
-    for (int i = 0; i < 4; i++) file[at + i] = (uint8_t)(value >> (8 * i));
-}
-
 // Offset of the StubHeader in a built file.
 size_t HeaderAt(const FileBytes& file) { return quonda::ReadStubHeader(file).fileOffset; }
 
@@ -141,7 +137,7 @@ const Damage kHeaderCorrupt[] = {
     {"marker missing from the file", quonda::StubCrc::WholeFile,
      [](FileBytes& f, SfxStubHeader&) { f[HeaderAt(f) + 1] = 'x'; }},
     {"CRC start beyond the ZIP data offset", quonda::StubCrc::FromSections,
-     [](FileBytes& f, SfxStubHeader&) { PutU32(f, PE_OFFSET_FIELD, 0x7FFFFFF0u); }},
+     [](FileBytes& f, SfxStubHeader&) { quonda::PutU32(f, PE_OFFSET_FIELD, 0x7FFFFFF0u); }},
     {"CRC range too short for the DOS header", quonda::StubCrc::FromSections,
      [](FileBytes&, SfxStubHeader& h) { h.ZipDataOffset = 0x30; }},
     {"TextBlock longer than 1256 bytes", quonda::StubCrc::None,
@@ -277,9 +273,9 @@ TEST_F(OwnFileCheckTest, PassesOnlyWhileTheEntryPointIsTheRecordedOne) {
         int expected;
     } cases[] = {
         {"as built", [](FileBytes&) {}, 1},
-        {"entry point changed", [](FileBytes& f) { PutU32(f, kSyntheticPeOffset + 40, 0x1234); }, 0},
+        {"entry point changed", [](FileBytes& f) { quonda::PutU32(f, kSyntheticPeOffset + 40, 0x1234); }, 0},
         {"shorter than a DOS header", [](FileBytes& f) { f.resize(63); }, 0},
-        {"PE header offset past the end", [](FileBytes& f) { PutU32(f, PE_OFFSET_FIELD, 0x100000); }, 0},
+        {"PE header offset past the end", [](FileBytes& f) { quonda::PutU32(f, PE_OFFSET_FIELD, 0x100000); }, 0},
         {"PE headers cut short", [](FileBytes& f) { f.resize(kSyntheticPeOffset + 200); }, 0},
     };
     for (const auto& c : cases) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "builder/stub_header_io.h"
 #include "container/stub_header.h"
 #include "wine/wine_session.h"
 
@@ -35,32 +36,22 @@ void WriteBytes(const std::string& path, const Bytes& bytes) {
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 
-uint32_t U32At(const Bytes& b, size_t at) {
-    return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
-}
-
 // Where the StubHeader starts: found by its marker, as the tools find it.
-size_t StubHeaderOffset(const Bytes& file) {
-    const char* marker = STUB_MARKER_BYTES;
-    for (size_t i = 0; i + STUB_HEADER_MARKER_SIZE <= file.size(); ++i)
-        if (std::memcmp(&file[i], marker, STUB_HEADER_MARKER_SIZE) == 0) return i;
-    ADD_FAILURE() << "no StubHeader marker in the file";
-    return 0;
-}
+size_t StubHeaderOffset(const Bytes& file) { return quonda::ReadStubHeader(file).fileOffset; }
 
 // A byte of the stub's code section that never runs: the last byte of its file
 // data when that is alignment padding (raw size over virtual size), else its
 // middle byte. Never-run keeps the test about the check, not about what a
 // changed instruction would do before it.
 size_t UnusedCodeByte(const Bytes& file) {
-    const uint32_t pe = U32At(file, PE_OFFSET_FIELD);
+    const uint32_t pe = quonda::GetU32(file, PE_OFFSET_FIELD);
     const unsigned sections = file[pe + 6] | file[pe + 7] << 8;
     for (unsigned i = 0; i < sections; ++i) {
         const size_t entry = pe + PE_HEADERS_SPAN + 40 * i;  // 40-byte section headers
         if (std::memcmp(&file[entry], ".text", 6) != 0) continue;
-        const uint32_t virtualSize = U32At(file, entry + 8);
-        const uint32_t rawSize = U32At(file, entry + 16);
-        const uint32_t rawStart = U32At(file, entry + 20);
+        const uint32_t virtualSize = quonda::GetU32(file, entry + 8);
+        const uint32_t rawSize = quonda::GetU32(file, entry + 16);
+        const uint32_t rawStart = quonda::GetU32(file, entry + 20);
         return virtualSize < rawSize ? rawStart + rawSize - 1 : rawStart + rawSize / 2;
     }
     ADD_FAILURE() << "no .text section";
