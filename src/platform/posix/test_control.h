@@ -63,6 +63,21 @@ void SetParentWindow(HWND child, HWND parent);
 const std::vector<MSG>& DispatchedMessages();
 const std::vector<HCURSOR>& CursorsSet();
 
+// Calls on windows and controls, in order: "GetDlgItem", "SendDlgItemMessage",
+// "InvalidateRect", "UpdateWindow", with their arguments.
+struct WindowCall {
+    std::string call;
+    HWND window;      // the dialog, or the window acted on
+    int id;           // control id (GetDlgItem, SendDlgItemMessage)
+    UINT message;     // SendDlgItemMessage
+    WPARAM wParam;
+    LPARAM lParam;
+    BOOL flag;        // InvalidateRect: erase
+};
+const std::vector<WindowCall>& WindowCalls();
+// The handle GetDlgItem gives for control id of dialog.
+HWND ControlHandle(HWND dialog, int id);
+
 }  // namespace platform
 
 #endif

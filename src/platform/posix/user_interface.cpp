@@ -21,6 +21,8 @@ struct Script {
     std::map<HWND, HWND> parents;
     std::vector<HCURSOR> cursors;
     HCURSOR cursor = nullptr;
+    std::vector<platform::WindowCall> windowCalls;
+    std::map<std::pair<HWND, int>, HWND> controls;
 };
 
 Script& TheScript() {
@@ -100,7 +102,41 @@ extern "C" HCURSOR SetCursor(HCURSOR cursor) {
     return previous;
 }
 
+extern "C" HWND GetDlgItem(HWND dialog, int id) {
+    HWND control = platform::ControlHandle(dialog, id);
+    TheScript().windowCalls.push_back({"GetDlgItem", dialog, id, 0, 0, 0, FALSE});
+    return control;
+}
+
+extern "C" LRESULT SendDlgItemMessageA(HWND dialog, int id, UINT message, WPARAM wParam,
+                                       LPARAM lParam) {
+    TheScript().windowCalls.push_back({"SendDlgItemMessage", dialog, id, message, wParam, lParam, FALSE});
+    return 0;
+}
+
+extern "C" BOOL InvalidateRect(HWND window, const RECT*, BOOL erase) {
+    TheScript().windowCalls.push_back({"InvalidateRect", window, 0, 0, 0, 0, erase});
+    return TRUE;
+}
+
+extern "C" BOOL UpdateWindow(HWND window) {
+    TheScript().windowCalls.push_back({"UpdateWindow", window, 0, 0, 0, 0, FALSE});
+    return TRUE;
+}
+
 namespace platform {
+
+const std::vector<WindowCall>& WindowCalls() { return TheScript().windowCalls; }
+
+HWND ControlHandle(HWND dialog, int id) {
+    auto& controls = TheScript().controls;
+    auto key = std::make_pair(dialog, id);
+    auto found = controls.find(key);
+    if (found != controls.end()) return found->second;
+    HWND handle = (HWND)(intptr_t)(0x70000 + controls.size() * 16);
+    controls[key] = handle;
+    return handle;
+}
 
 const std::vector<MessageBoxCall>& MessageBoxes() { return TheScript().boxes; }
 

@@ -228,6 +228,14 @@ LRESULT DispatchMessageA(const MSG* msg);   // recorded
 HWND    GetParent(HWND window);             // from the scripted window tree
 HCURSOR SetCursor(HCURSOR cursor);          // recorded; returns the previous one
 
+typedef struct RECT { LONG left; LONG top; LONG right; LONG bottom; } RECT;
+// Controls of scripted windows: GetDlgItem yields a handle that stands for
+// (window, id); the calls below are recorded in order.
+HWND    GetDlgItem(HWND dialog, int id);
+LRESULT SendDlgItemMessageA(HWND dialog, int id, UINT message, WPARAM wParam, LPARAM lParam);
+BOOL    InvalidateRect(HWND window, const RECT* rect, BOOL erase);
+BOOL    UpdateWindow(HWND window);
+
 #ifdef __cplusplus
 }
 #endif

@@ -1,0 +1,46 @@
+// The OutputSink's block end: CRC, write, progress and abort poll in file
+// mode; only a new count in memory mode.
+#include "extract/output_sink.h"
+
+#include "codec/crc32.h"
+#include "container/sfx_state.h"
+#include "resources/message_table.h"
+#include "ui/abort_poll.h"
+#include "ui/control_ids.h"
+#include "ui/guard.h"
+#include "ui/meter.h"
+
+uint16_t MeterPercent(uint32_t written, uint32_t total) {
+    if (total == 0) return 0;
+    return (uint16_t)((uint64_t)written * 100 / total);
+}
+
+int FlushOutput(void) {
+    if (State.MemoryMode) {
+        State.OutputCount = 0;
+        return 0;
+    }
+    State.BytesWritten += (uint32_t)State.OutputCount;
+    if (State.BytesWritten >= State.LastMeterMark + METER_STEP) {
+        State.LastMeterMark = State.BytesWritten;
+        if (State.MeterShown && StubHeader.TotalSize != 0)
+            SendDlgItemMessageA(State.MainWindow, IDC_METER, MTR_SETPOS,
+                                MeterPercent(State.BytesWritten, StubHeader.TotalSize), 0);
+        HWND meter = GetDlgItem(State.MainWindow, IDC_METER);
+        InvalidateRect(meter, 0, FALSE);
+        UpdateWindow(State.MainWindow);
+    }
+    UpdateCrc(State.OutputBuffer, (uint32_t)State.OutputCount);
+    CheckWrite(_lwrite(State.OutputFile, (const char*)State.OutputBuffer, (UINT)State.OutputCount));
+    State.OutputNext = State.OutputBuffer;
+    State.OutputCount = 0;
+    return 0;
+}
+
+void CheckWrite(uint32_t result) {
+    if (result == (uint32_t)HFILE_ERROR || result != (uint32_t)State.OutputCount) {
+        wsprintfA(State.MessageBuffer, LookupMessage(MSG_WRITE_ERROR), State.OutputName);
+        RaiseFatalError(State.MessageBuffer);
+    }
+    if (PollForAbort()) UnwindToGuard(GUARD_FAILED);
+}

@@ -1,0 +1,55 @@
+#include "support/inflate_driver.h"
+
+#include <zlib.h>
+
+#include <stdexcept>
+
+#include "codec/crc32.h"
+#include "codec/inflate.h"
+#include "container/sfx_state.h"
+
+namespace quonda_test {
+
+Bytes RawDeflate(const Bytes& data, int level, int strategy) {
+    z_stream z{};
+    if (deflateInit2(&z, level, Z_DEFLATED, -15, 8, strategy) != Z_OK)
+        throw std::runtime_error("deflateInit2 failed");
+    Bytes out(deflateBound(&z, data.size()) + 16);
+    z.next_in = const_cast<Bytef*>(data.data());
+    z.avail_in = static_cast<uInt>(data.size());
+    z.next_out = out.data();
+    z.avail_out = static_cast<uInt>(out.size());
+    int rc = deflate(&z, Z_FINISH);
+    deflateEnd(&z);
+    if (rc != Z_STREAM_END) throw std::runtime_error("deflate did not finish");
+    out.resize(z.total_out);
+    return out;
+}
+
+void PrepareDecoder() {
+    if (!State.Window) State.Window = static_cast<uint8_t*>(LocalAlloc(LPTR, WINDOW_BLOCK));
+    if (!State.Window) throw std::runtime_error("no memory for the window");
+    if (State.CrcTable[1] == 0) BuildCrcTable();
+}
+
+Decoded InflateInMemory(const uint8_t* stream, size_t size, size_t capacity) {
+    PrepareDecoder();
+    Bytes area(capacity + 1);
+    State.InputNext = const_cast<uint8_t*>(stream);
+    State.InputAvail = static_cast<int>(size);
+    State.CompressedLeft = 0;
+    State.OutputNext = area.data();
+    State.OutputCount = 0;
+    State.MemoryMode = 1;
+    int result = DecodeDeflateStream();
+    size_t produced = static_cast<size_t>(State.OutputNext - area.data()) + 0;
+    // In memory mode the sink's count restarts at each 2048 bytes but the
+    // write pointer runs on: everything before it is output.
+    State.MemoryMode = 0;
+    State.InputNext = nullptr;
+    if (produced > capacity) throw std::runtime_error("the stream overran its area");
+    area.resize(produced);
+    return {result, area};
+}
+
+}  // namespace quonda_test

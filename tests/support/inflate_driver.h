@@ -1,0 +1,39 @@
+// Running the decoder over streams in memory, for tests, benchmarks and the
+// fuzz target; and making raw DEFLATE streams with zlib.
+#ifndef QUONDA_TESTS_SUPPORT_INFLATE_DRIVER_H
+#define QUONDA_TESTS_SUPPORT_INFLATE_DRIVER_H
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace quonda_test {
+
+using Bytes = std::vector<uint8_t>;
+
+// A raw DEFLATE stream (no zlib or gzip wrapper) of data.
+Bytes RawDeflate(const Bytes& data, int level, int strategy = 0 /* Z_DEFAULT_STRATEGY */);
+
+struct Decoded {
+    int result;   // what DecodeDeflateStream returned
+    Bytes bytes;  // what reached the sink
+};
+
+// Makes sure the window exists (allocated as set-up does) and the CRC table
+// is built; leaves the rest of State alone.
+void PrepareDecoder();
+
+// Decodes stream with the sink in memory mode, into an area of `capacity`
+// bytes (which must hold everything the stream produces).
+Decoded InflateInMemory(const uint8_t* stream, size_t size, size_t capacity);
+inline Decoded InflateInMemory(const Bytes& stream, size_t capacity) {
+    return InflateInMemory(stream.data(), stream.size(), capacity);
+}
+
+// The most a stream of `size` bytes can produce: every symbol takes at least
+// one bit and yields at most 258 bytes.
+inline size_t MaxInflatedSize(size_t size) { return size * 8 * 258 + 32768; }
+
+}  // namespace quonda_test
+
+#endif
