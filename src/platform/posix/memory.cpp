@@ -128,6 +128,8 @@ namespace platform {
 
 void SetMemoryBudget(long long bytes) { TheHeap().budget = bytes < 0 ? -1 : bytes; }
 
+size_t LiveMemoryBlocks() { return TheHeap().blocks.size(); }
+
 namespace detail {
 
 void ResetMemory() {

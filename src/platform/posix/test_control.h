@@ -40,6 +40,8 @@ void SetAnsiCodePage(UINT codePage);
 // Reserve n more bytes of memory and then fail: the allocation that would
 // pass the budget returns null. -1 (the default) means no limit.
 void SetMemoryBudget(long long bytes);
+// Global and local blocks allocated and not yet freed.
+size_t LiveMemoryBlocks();
 
 // ---- Message boxes ----
 struct MessageBoxCall {
