@@ -26,7 +26,7 @@ uint32_t LocalU32(int offset) {
 void OpenFirstEntry(const std::string& zipPath) {
     platform::Reset();
     ResetState();
-    PrepareDecoder();
+    PrepareMessages();
     State.InputBuffer = static_cast<uint8_t*>(LocalAlloc(LPTR, IO_BLOCK));
     State.OutputBuffer = static_cast<uint8_t*>(LocalAlloc(LPTR, IO_BLOCK));
     State.MessageBuffer = static_cast<char*>(GlobalAlloc(GPTR, MESSAGE_BLOCK));

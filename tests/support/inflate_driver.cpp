@@ -7,6 +7,7 @@
 #include "codec/crc32.h"
 #include "codec/inflate.h"
 #include "container/sfx_state.h"
+#include "resources/message_table.h"
 
 namespace quonda_test {
 
@@ -30,6 +31,11 @@ void PrepareDecoder() {
     if (!State.Window) State.Window = static_cast<uint8_t*>(LocalAlloc(LPTR, WINDOW_BLOCK));
     if (!State.Window) throw std::runtime_error("no memory for the window");
     if (State.CrcTable[1] == 0) BuildCrcTable();
+}
+
+void PrepareMessages() {
+    PrepareDecoder();
+    LoadMessageTable();
 }
 
 Decoded InflateInMemory(const uint8_t* stream, size_t size, size_t capacity) {

@@ -23,6 +23,10 @@ struct Decoded {
 // is built; leaves the rest of State alone.
 void PrepareDecoder();
 
+// PrepareDecoder, then decodes the MessageTable as set-up does (again after
+// every platform::Reset, which frees it).
+void PrepareMessages();
+
 // Decodes stream with the sink in memory mode, into an area of `capacity`
 // bytes (which must hold everything the stream produces).
 Decoded InflateInMemory(const uint8_t* stream, size_t size, size_t capacity);

@@ -42,6 +42,7 @@ struct EncryptedCase {
 
 const EncryptedCase kCases[] = {
     {"infozip-stored.zip", "secret", "hello.txt", true},
+    {"infozip-stored-large.zip", "secret", "text.txt", true},
     {"infozip-deflated.zip", "secret", "text.txt", true},
     {"infozip-highbyte.zip", "caf\xe9!", "text.txt", true},
     {"7z-stored.zip", "secret", "hello.txt", false},
