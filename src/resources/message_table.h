@@ -1,6 +1,9 @@
 // The MessageTable: entries 0 to 51 are message texts, entry 52 the main
 // dialog template. The texts and both dialog templates are stored compressed
-// in the program's data and decoded at set-up.
+// in the program's data and decoded at set-up. They are declared in
+// messages.inc and dialogs.inc; the build stores them, and the generated
+// resources/message_data.h names the stored data and their sizes (the
+// password dialog's among them).
 #ifndef QUONDA_RESOURCES_MESSAGE_TABLE_H
 #define QUONDA_RESOURCES_MESSAGE_TABLE_H
 
@@ -47,7 +50,7 @@
 #define MSG_HELP               38
 #define MSG_DAMAGED            39  // "Zip file is damaged, truncated, ..."
 #define MSG_LONG_ABOUT         40
-#define MSG_RESERVED_41        41
+#define MSG_UNSAFE_NAME        41  // "Zip contains an unsafe file name: %s - ..."
 #define MSG_RESERVED_42        42
 #define MSG_ABOUT              43
 #define MSG_ABOUT_COPY         44
@@ -74,6 +77,9 @@ extern char* MessageBase;
 
 // Decodes the table into place at set-up; raises a fatal error when it cannot.
 void LoadMessageTable(void);
+// LoadMessageTable's work on a given stored table whose first textBytes
+// decoded bytes are text; exposed for the tests.
+void LoadMessageBlock(const uint8_t* blob, uint32_t length, uint32_t textBytes);
 // The address of entry index (0..52). Not range-checked: callers pass constants.
 char* LookupMessage(int index);
 // Decodes one stored raw-DEFLATE blob into memory at destination.

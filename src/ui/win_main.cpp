@@ -84,6 +84,7 @@ static void ShutDown(void) {
     FreeText(State.CustomCaption);
     FreeText(State.InfoText);
     FreeText(State.MessageBuffer);
+    FreeText(MessageBase);
     if (State.Shell32Module) FreeLibrary(State.Shell32Module);
 }
 

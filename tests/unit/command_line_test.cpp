@@ -4,6 +4,7 @@
 
 #include "container/sfx_state.h"
 #include "platform/posix/test_control.h"
+#include "resources/message_table.h"
 #include "ui/start_up.h"
 
 namespace {
@@ -37,11 +38,14 @@ TEST(InfoOption, IsFoundAnywhereButOnlyInExactCase) {
     for (const auto& c : cases) EXPECT_EQ(HasInfoOption(c.tail), c.found) << c.tail;
 }
 
+// As after set-up: ParseOptions finds its option words in the MessageTable.
 class ParseOptionsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         platform::Reset();
         ResetState();
+        AllocateBuffers();
+        LoadMessageTable();
     }
 };
 

@@ -71,6 +71,13 @@ void ClearCompleteMarker(Bytes& file) {
 // rewrote the file: the own-file check refuses it.
 void ChangeEntryPointField(Bytes& file) { file[StubHeaderOffset(file) + STUB_OFF_ENTRY_POINT] ^= 0x10; }
 
+// The end-record offset points 4 bytes before the end record: set-up finds no
+// end-record signature there and refuses the file with the MessageTable's text.
+void MoveEndRecordOffset(Bytes& file) {
+    const size_t at = StubHeaderOffset(file) + STUB_OFF_END_RECORD;
+    quonda::PutU32(file, at, quonda::GetU32(file, at) - 4);
+}
+
 class StubTest : public WineTest {
 protected:
     void SetUp() override {
@@ -136,6 +143,7 @@ TEST_F(StubTest, DamagedFileShowsOneErrorBoxAndExitsOnOk) {
         {"altered-stub-byte", {}, AlterOneCodeByte, kHeaderCorrupt},
         {"cleared-complete-marker", {"--crc", "none"}, ClearCompleteMarker, kIncomplete},
         {"changed-entry-point-field", {"--crc", "none"}, ChangeEntryPointField, kDamaged},
+        {"moved-end-record-offset", {"--crc", "none"}, MoveEndRecordOffset, kDamaged},
     };
     for (const DamageCase& c : cases) {
         SCOPED_TRACE(c.name);
