@@ -2,12 +2,17 @@
 #   make demo   build everything, make a self-extractor from the sample ZIP, run it under Wine
 #   make test   build everything and run every test
 #   make build  build only
+#   make bench  build the benchmarks without sanitizers, optimised, and run them
+#   make fuzz   run each fuzz target for FUZZ_SECONDS (default 600) on one core
 BUILD   ?= build
 WIN32   := $(BUILD)/win32
 NATIVE  := $(BUILD)/native
+BENCH   := $(BUILD)/bench
+FUZZ    := $(BUILD)/fuzz
 JOBS    ?= 2
+FUZZ_SECONDS ?= 600
 
-.PHONY: setup build test demo clean
+.PHONY: setup build test demo clean bench fuzz fuzz-build
 
 setup:
 	@bash scripts/setup.sh
@@ -20,8 +25,31 @@ build: setup
 	    -DQUONDA_WIN32_DIR=$(CURDIR)/$(WIN32) -DQUONDA_WINE_BUILD_WIN32=OFF >/dev/null
 	@cmake --build $(NATIVE) -j$(JOBS)
 
-test: build
+test: build fuzz-build
 	@cd $(NATIVE) && ctest --output-on-failure -j$(JOBS)
+	@cd $(FUZZ) && ctest --output-on-failure -j$(JOBS)
+
+# The fuzz targets: a clang configuration of the core with libFuzzer, ASan
+# and UBSan. `make test` runs each briefly; `make fuzz` for longer.
+fuzz-build: setup
+	@cmake -S . -B $(FUZZ) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DQUONDA_FUZZ=ON >/dev/null
+	@cmake --build $(FUZZ) -j$(JOBS)
+
+fuzz: fuzz-build
+	@for target in inflate_fuzzer inflate_refill_fuzzer; do \
+	    echo "fuzz: $$target for $(FUZZ_SECONDS) s"; \
+	    $(FUZZ)/tests/fuzz/$$target -max_total_time=$(FUZZ_SECONDS) -max_len=8192 -timeout=10 \
+	        -rss_limit_mb=1024 -print_final_stats=1 -create_missing_dirs=1 \
+	        -artifact_prefix=$(FUZZ)/tests/fuzz/artifacts/$$target- \
+	        $(FUZZ)/tests/fuzz/corpus/$$target $(FUZZ)/tests/fuzz/seeds || exit 1; \
+	done
+
+# Benchmarks measure unsanitized, optimised code: a configuration of their own.
+bench: setup
+	@cmake -S . -B $(BENCH) -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUONDA_SANITIZE=OFF >/dev/null
+	@cmake --build $(BENCH) -j$(JOBS) --target quonda_bench
+	@$(BENCH)/bench/quonda_bench $(BENCH_ARGS)
 
 demo: build
 	@bash scripts/demo.sh $(BUILD)

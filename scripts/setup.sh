@@ -14,7 +14,8 @@ if ! dpkg --print-foreign-architectures | grep -qx i386; then
 fi
 
 for p in cmake ninja-build g++ make zip xvfb g++-mingw-w64-i686 wine wine32:i386 \
-         zlib1g-dev libgtest-dev googletest libbenchmark-dev python3 imagemagick; do
+         zlib1g-dev libgtest-dev googletest libbenchmark-dev python3 imagemagick \
+         clang libclang-rt-dev; do
   have_pkg "$p" || need+=("$p")
 done
 

@@ -39,27 +39,40 @@ int DistanceRootBits = 6;
 #define CODE_LENGTH_BITS       7
 #define MAX_LENGTH_CODES       316   // 286 literal/length + 30 distance
 
-// Bit handling over local copies b (buffer), k (count) and past (bits of b
-// that NextByte did not deliver). Input taken past the end of the stream
-// only fills the look-ahead; a drop that reaches into it means the data
-// ended before the stream did, so `k < past` is checked before anything
-// taken from the bits is acted upon.
-#define NEED(n)                                              \
-    while (k < (unsigned)(n)) {                              \
-        if (NextByte(&InputByte) == 0) past += 8;            \
-        b |= (uint32_t)InputByte << k;                       \
-        k += 8;                                              \
-    }
-#define DROP(n) (b >>= (n), k -= (n))
-#define LOW(n) (b & BitMasks[n])
-#define RAN_DRY() (k < past)
-
+// The data loops work on local copies of the decoder state: b (BitBuffer),
+// k (BitCount), past (BitsPastEnd), and of NextByte's pointer, count and
+// cell, so that writing the window does not force them through memory on
+// every byte. The real NextByte runs whenever the buffer needs a refill.
+//
+// Input taken past the end of the stream only fills the look-ahead; a drop
+// that reaches into it means the data ended before the stream did, so
+// `k < past` is checked before anything taken from the bits is acted upon.
 #define LOAD_BITS()                \
     uint32_t b = BitBuffer;        \
     unsigned k = BitCount;         \
     unsigned past = BitsPastEnd
 #define STORE_BITS()               \
     (BitBuffer = b, BitCount = (uint16_t)k, BitsPastEnd = (uint16_t)past)
+#define LOAD_INPUT()                   \
+    uint8_t* in = State.InputNext;     \
+    int avail = State.InputAvail;      \
+    uint16_t cell = InputByte;         \
+    int pulled
+#define SAVE_INPUT() (State.InputNext = in, State.InputAvail = avail, InputByte = cell)
+#define NEXT_BYTE()                                                               \
+    (avail != 0 ? (avail--, cell = *in++, 8)                                      \
+                : (InputByte = cell, State.InputNext = in, State.InputAvail = 0,  \
+                   pulled = NextByte(&InputByte), in = State.InputNext,           \
+                   avail = State.InputAvail, cell = InputByte, pulled))
+#define NEED(n)                                              \
+    while (k < (unsigned)(n)) {                              \
+        if (NEXT_BYTE() == 0) past += 8;                     \
+        b |= (uint32_t)cell << k;                            \
+        k += 8;                                              \
+    }
+#define DROP(n) (b >>= (n), k -= (n))
+#define LOW(n) (b & BitMasks[n])
+#define RAN_DRY() (k < past)
 
 void FlushWindow(uint16_t count) {
     const uint8_t* from = State.Window;
@@ -76,48 +89,119 @@ void FlushWindow(uint16_t count) {
     }
 }
 
+// The block headers work on the decoder state itself, through these; only
+// the data loops keep the state in locals.
+static void NeedBits(unsigned n) {
+    while (BitCount < n) {
+        if (NextByte(&InputByte) == 0) BitsPastEnd += 8;
+        BitBuffer |= (uint32_t)InputByte << BitCount;
+        BitCount += 8;
+    }
+}
+
+static void DropBits(unsigned n) {
+    BitBuffer >>= n;
+    BitCount -= n;
+}
+
+// need n, then the low n bits, dropped.
+static unsigned TakeBits(unsigned n) {
+    NeedBits(n);
+    unsigned value = BitBuffer & BitMasks[n];
+    DropBits(n);
+    return value;
+}
+
+static int RanDry(void) { return BitCount < BitsPastEnd; }
+
 int DecodeStoredBlock(void) {
-    LOAD_BITS();
+    DropBits(BitCount & 7);
+    unsigned length = TakeBits(16);
+    if (length != (~TakeBits(16) & 0xFFFF) || RanDry()) return INFLATE_BAD_DATA;
+
+    // The bit buffer is empty now: a block starts with at most 18 bits in
+    // it (what the look-ahead of the previous block's last code left, less
+    // the header's 3), so after the drop to a byte boundary and the 32 bits
+    // of LEN and NLEN nothing is left over, and the stored bytes come
+    // straight from the input.
+    LOAD_INPUT();
     unsigned w = WindowPos;
     uint8_t* window = State.Window;
-
-    DROP(k & 7);
-    NEED(16);
-    unsigned length = LOW(16);
-    DROP(16);
-    NEED(16);
-    if (length != (~b & 0xFFFF)) return INFLATE_BAD_DATA;
-    DROP(16);
-    if (RAN_DRY()) return INFLATE_BAD_DATA;
+    int result = INFLATE_BAD_DATA;
     while (length--) {
-        NEED(8);
-        window[w++] = (uint8_t)b;
-        DROP(8);
-        if (RAN_DRY()) return INFLATE_BAD_DATA;
+        if (NEXT_BYTE() == 0) goto done;
+        window[w++] = (uint8_t)cell;
         if (w == WINDOW_SIZE) {
             FlushWindow(WINDOW_SIZE);
             w = 0;
         }
     }
     WindowPos = (uint16_t)w;
-    STORE_BITS();
-    return INFLATE_OK;
+    result = INFLATE_OK;
+done:
+    SAVE_INPUT();
+    return result;
+}
+
+// Copies run bytes forward from `from` to `to` in the window, with the result
+// of a byte-by-byte copy: where the destination lies less than a run behind
+// the source's start, the bytes written repeat the pattern. Moves of 4 and 8
+// bytes are used only where no move reads what it or a later one writes.
+static inline void CopyRun(uint8_t* to, const uint8_t* from, unsigned run) {
+    ptrdiff_t distance = to - from;
+    if (distance >= (ptrdiff_t)run || -distance >= (ptrdiff_t)run) {
+        // Apart: the short runs, the most common, as two overlapping moves.
+        if (run >= 16) {
+            while (run >= 8) {
+                memcpy(to, from, 8);
+                to += 8;
+                from += 8;
+                run -= 8;
+            }
+        } else if (run >= 8) {
+            memcpy(to + run - 8, from + run - 8, 8);
+            memcpy(to, from, 8);
+            return;
+        } else if (run >= 4) {
+            memcpy(to + run - 4, from + run - 4, 4);
+            memcpy(to, from, 4);
+            return;
+        }
+    } else if (run >= 16 && distance > 0) {
+        // Overlapping: lay down the pattern until a whole number of its
+        // periods covers 8 bytes; from there each byte equals the one that
+        // many bytes back, far enough for 8-byte moves.
+        unsigned period = (unsigned)distance;
+        while (period < 8) period += (unsigned)distance;
+        run -= period;
+        for (unsigned i = 0; i < period; i++) *to++ = *from++;
+        from = to - period;
+        while (run >= 8) {
+            memcpy(to, from, 8);
+            to += 8;
+            from += 8;
+            run -= 8;
+        }
+    }
+    while (run--) *to++ = *from++;
 }
 
 int DecodeBlockData(CodeTable literals, CodeTable distances, int literalWidth, int distanceWidth) {
     LOAD_BITS();
+    LOAD_INPUT();
     unsigned w = WindowPos;
     uint8_t* window = State.Window;
+    int result = INFLATE_BAD_DATA;
     const uint32_t literalMask = BitMasks[literalWidth];
     const uint32_t distanceMask = BitMasks[distanceWidth];
-    if (!literals) return INFLATE_BAD_DATA;  // a code without symbols
+    if (!literals) goto done;  // a code without symbols
 
     for (;;) {
         NEED(literalWidth);
         const CodeEntry* e = literals + (b & literalMask);
         unsigned op = e->Op;
         while (op > OP_LITERAL) {
-            if (op == OP_INVALID) return INFLATE_BAD_DATA;
+            if (op == OP_INVALID) goto done;
             DROP(e->Bits);
             op -= OP_LITERAL;
             NEED(op);
@@ -125,7 +209,7 @@ int DecodeBlockData(CodeTable literals, CodeTable distances, int literalWidth, i
             op = e->Op;
         }
         DROP(e->Bits);
-        if (RAN_DRY()) return INFLATE_BAD_DATA;
+        if (RAN_DRY()) goto done;
 
         if (op == OP_LITERAL) {
             window[w++] = (uint8_t)e->Value;
@@ -141,12 +225,12 @@ int DecodeBlockData(CodeTable literals, CodeTable distances, int literalWidth, i
         NEED(op);
         unsigned length = e->Value + LOW(op);
         DROP(op);
-        if (!distances) return INFLATE_BAD_DATA;  // a block of literals only
+        if (!distances) goto done;  // a block of literals only
         NEED(distanceWidth);
         e = distances + (b & distanceMask);
         op = e->Op;
         while (op > OP_LITERAL) {
-            if (op == OP_INVALID) return INFLATE_BAD_DATA;
+            if (op == OP_INVALID) goto done;
             DROP(e->Bits);
             op -= OP_LITERAL;
             NEED(op);
@@ -157,7 +241,7 @@ int DecodeBlockData(CodeTable literals, CodeTable distances, int literalWidth, i
         NEED(op);
         unsigned source = (w - e->Value - LOW(op)) & 0xFFFF;
         DROP(op);
-        if (RAN_DRY()) return INFLATE_BAD_DATA;
+        if (RAN_DRY()) goto done;
 
         // Copy in stretches that end at the window's end; byte by byte, so an
         // overlapping copy repeats its pattern.
@@ -170,12 +254,7 @@ int DecodeBlockData(CodeTable literals, CodeTable distances, int literalWidth, i
             const uint8_t* from = window + source;
             w += run;
             source += run;
-            if (to - from >= (ptrdiff_t)run || to <= from) {
-                memmove(to, from, run);
-            } else {
-                do *to++ = *from++;
-                while (--run);
-            }
+            CopyRun(to, from, run);
             if (w == WINDOW_SIZE) {
                 FlushWindow(WINDOW_SIZE);
                 w = 0;
@@ -184,16 +263,16 @@ int DecodeBlockData(CodeTable literals, CodeTable distances, int literalWidth, i
     }
     WindowPos = (uint16_t)w;
     STORE_BITS();
-    return INFLATE_OK;
+    result = INFLATE_OK;
+done:
+    SAVE_INPUT();
+    return result;
 }
 
 int DecodeFixedBlock(void) {
     uint16_t lengths[288];
-    int i = 0;
-    for (; i < 144; i++) lengths[i] = 8;
-    for (; i < 256; i++) lengths[i] = 9;
-    for (; i < 280; i++) lengths[i] = 7;
-    for (; i < 288; i++) lengths[i] = 8;
+    int i;
+    for (i = 0; i < 288; i++) lengths[i] = i < 144 ? 8 : i < 256 ? 9 : i < 280 ? 7 : 8;
     CodeTable literals, distances;
     int literalWidth = FIXED_LITERAL_BITS;
     int result = BuildCodeTable(lengths, 288, 257, LengthBase, LengthExtra, &literals, &literalWidth);
@@ -214,14 +293,13 @@ int DecodeFixedBlock(void) {
 
 // Reads the code lengths of a dynamic block with its code-length code.
 static int ReadCodeLengths(CodeTable table, int width, uint16_t* lengths, unsigned total) {
-    LOAD_BITS();
     unsigned stored = 0;
     uint16_t previous = 0;
     if (!table) return INFLATE_BAD_DATA;
     while (stored < total) {
-        NEED(width);
-        const CodeEntry* e = table + LOW(width);
-        DROP(e->Bits);
+        NeedBits((unsigned)width);
+        const CodeEntry* e = table + (BitBuffer & BitMasks[width]);
+        DropBits(e->Bits);
         if (e->Op == OP_INVALID) return INFLATE_BAD_DATA;  // the spare pattern of a one-bit code
         unsigned symbol = e->Value;
         if (symbol < 16) {
@@ -231,53 +309,30 @@ static int ReadCodeLengths(CodeTable table, int width, uint16_t* lengths, unsign
         unsigned repeat;
         uint16_t value = 0;
         if (symbol == 16) {
-            NEED(2);
-            repeat = 3 + LOW(2);
-            DROP(2);
+            repeat = 3 + TakeBits(2);
             value = previous;
         } else if (symbol == 17) {
-            NEED(3);
-            repeat = 3 + LOW(3);
-            DROP(3);
+            repeat = 3 + TakeBits(3);
         } else {
-            NEED(7);
-            repeat = 11 + LOW(7);
-            DROP(7);
+            repeat = 11 + TakeBits(7);
         }
         if (stored + repeat > total) return INFLATE_BAD_DATA;
         while (repeat--) lengths[stored++] = value;
         previous = value;
     }
-    if (RAN_DRY()) return INFLATE_BAD_DATA;
-    STORE_BITS();
-    return INFLATE_OK;
+    return RanDry() ? INFLATE_BAD_DATA : INFLATE_OK;
 }
 
 int DecodeDynamicBlock(void) {
     uint16_t lengths[MAX_LENGTH_CODES];
-    unsigned literalCount, distanceCount, lengthCodeCount;
-    {
-        LOAD_BITS();
-        NEED(5);
-        literalCount = 257 + LOW(5);
-        DROP(5);
-        NEED(5);
-        distanceCount = 1 + LOW(5);
-        DROP(5);
-        NEED(4);
-        lengthCodeCount = 4 + LOW(4);
-        DROP(4);
-        if (literalCount > 286 || distanceCount > 30) return INFLATE_BAD_DATA;
-        unsigned i = 0;
-        for (; i < lengthCodeCount; i++) {
-            NEED(3);
-            lengths[CodeLengthOrder[i]] = (uint16_t)LOW(3);
-            DROP(3);
-        }
-        for (; i < 19; i++) lengths[CodeLengthOrder[i]] = 0;
-        if (RAN_DRY()) return INFLATE_BAD_DATA;
-        STORE_BITS();
-    }
+    unsigned literalCount = 257 + TakeBits(5);
+    unsigned distanceCount = 1 + TakeBits(5);
+    unsigned lengthCodeCount = 4 + TakeBits(4);
+    if (literalCount > 286 || distanceCount > 30) return INFLATE_BAD_DATA;
+    unsigned i = 0;
+    for (; i < lengthCodeCount; i++) lengths[CodeLengthOrder[i]] = (uint16_t)TakeBits(3);
+    for (; i < 19; i++) lengths[CodeLengthOrder[i]] = 0;
+    if (RanDry()) return INFLATE_BAD_DATA;
 
     CodeTable table;
     int width = CODE_LENGTH_BITS;
@@ -313,15 +368,9 @@ int DecodeDynamicBlock(void) {
 }
 
 int DecodeBlock(int* final) {
-    LOAD_BITS();
-    NEED(1);
-    *final = (int)LOW(1);
-    DROP(1);
-    NEED(2);
-    unsigned type = LOW(2);
-    DROP(2);
-    if (RAN_DRY()) return INFLATE_BAD_DATA;
-    STORE_BITS();
+    *final = (int)TakeBits(1);
+    unsigned type = TakeBits(2);
+    if (RanDry()) return INFLATE_BAD_DATA;
     switch (type) {
     case 0: return DecodeStoredBlock();
     case 1: return DecodeFixedBlock();

@@ -12,7 +12,20 @@
 
 uint16_t MeterPercent(uint32_t written, uint32_t total) {
     if (total == 0) return 0;
-    return (uint16_t)((uint64_t)written * 100 / total);
+    // written * 100 / total by shift and subtract over the product's 39 bits:
+    // exact for any 32-bit count, without a 64-bit division routine.
+    uint64_t product = (uint64_t)written * 100;
+    uint32_t quotient = 0, remainder = 0;
+    for (int bit = 38; bit >= 0; bit--) {
+        uint32_t carry = remainder >> 31;
+        remainder = (remainder << 1) | (uint32_t)((product >> bit) & 1);
+        quotient <<= 1;
+        if (carry || remainder >= total) {
+            remainder -= total;
+            quotient |= 1;
+        }
+    }
+    return (uint16_t)quotient;
 }
 
 int FlushOutput(void) {

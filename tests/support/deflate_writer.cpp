@@ -47,6 +47,26 @@ void FixedLiteral(BitWriter& out, int symbol) {
 
 void FixedDistance(BitWriter& out, int code) { out.Code(code, 5); }
 
+void FixedMatch(BitWriter& out, int length, int distance) {
+    static const int lengthBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
+                                       31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
+    static const int lengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                                        2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+    static const int distanceBase[30] = {1,    2,    3,    4,    5,    7,     9,     13,    17,   25,
+                                         33,   49,   65,   97,   129,  193,   257,   385,   513,  769,
+                                         1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
+    static const int distanceExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
+                                          6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
+    int l = 28;
+    while (lengthBase[l] > length) l--;
+    FixedLiteral(out, 257 + l);
+    out.Bits(static_cast<uint32_t>(length - lengthBase[l]), lengthExtra[l]);
+    int d = 29;
+    while (distanceBase[d] > distance) d--;
+    FixedDistance(out, d);
+    out.Bits(static_cast<uint32_t>(distance - distanceBase[d]), distanceExtra[d]);
+}
+
 std::vector<LengthItem> PlainLengths(const std::vector<int>& lengths) {
     std::vector<LengthItem> items;
     for (int len : lengths) items.push_back({len});

@@ -31,6 +31,9 @@ std::vector<uint32_t> CanonicalCodes(const std::vector<int>& lengths);
 // The fixed code: literal/length symbol v and distance code d.
 void FixedLiteral(BitWriter& out, int symbol);
 void FixedDistance(BitWriter& out, int code);
+// A whole back-reference in a fixed block: the length (3..258) and distance
+// (1..32768) with their symbols and extra bits.
+void FixedMatch(BitWriter& out, int length, int distance);
 
 // One item of a dynamic block's code-length sequence: a symbol 0..18 and,
 // for 16, 17 and 18, the value of its extra bits.

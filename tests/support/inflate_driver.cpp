@@ -38,21 +38,27 @@ void PrepareMessages() {
     LoadMessageTable();
 }
 
-Decoded InflateInMemory(const uint8_t* stream, size_t size, size_t capacity) {
+int InflateInto(const uint8_t* stream, size_t size, uint8_t* destination, size_t* produced) {
     PrepareDecoder();
-    Bytes area(capacity + 1);
     State.InputNext = const_cast<uint8_t*>(stream);
     State.InputAvail = static_cast<int>(size);
     State.CompressedLeft = 0;
-    State.OutputNext = area.data();
+    State.OutputNext = destination;
     State.OutputCount = 0;
     State.MemoryMode = 1;
     int result = DecodeDeflateStream();
-    size_t produced = static_cast<size_t>(State.OutputNext - area.data()) + 0;
     // In memory mode the sink's count restarts at each 2048 bytes but the
     // write pointer runs on: everything before it is output.
+    *produced = static_cast<size_t>(State.OutputNext - destination);
     State.MemoryMode = 0;
     State.InputNext = nullptr;
+    return result;
+}
+
+Decoded InflateInMemory(const uint8_t* stream, size_t size, size_t capacity) {
+    Bytes area(capacity + 1);
+    size_t produced = 0;
+    int result = InflateInto(stream, size, area.data(), &produced);
     if (produced > capacity) throw std::runtime_error("the stream overran its area");
     area.resize(produced);
     return {result, area};

@@ -27,6 +27,11 @@ void PrepareDecoder();
 // every platform::Reset, which frees it).
 void PrepareMessages();
 
+// Decodes stream with the sink in memory mode straight into destination,
+// which must hold everything the stream produces; the bytes produced are
+// stored in *produced.
+int InflateInto(const uint8_t* stream, size_t size, uint8_t* destination, size_t* produced);
+
 // Decodes stream with the sink in memory mode, into an area of `capacity`
 // bytes (which must hold everything the stream produces).
 Decoded InflateInMemory(const uint8_t* stream, size_t size, size_t capacity);

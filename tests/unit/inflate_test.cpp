@@ -23,6 +23,7 @@ using quonda_test::CanonicalCodes;
 using quonda_test::DynamicHeader;
 using quonda_test::FixedDistance;
 using quonda_test::FixedLiteral;
+using quonda_test::FixedMatch;
 using quonda_test::LengthItem;
 using quonda_test::PlainLengths;
 using quonda_test::InflateInMemory;
@@ -428,6 +429,37 @@ TEST_F(InflateTest, LongCodesGoThroughSubTables) {
     auto decoded = InflateInMemory(stream, 65536);
     ASSERT_EQ(decoded.result, 0);
     EXPECT_EQ(decoded.bytes, expected);
+}
+
+// Back-references of every length at short, middle and nearly window-wide
+// distances, at every alignment to the window's end, against a plain
+// byte-by-byte expansion.
+TEST_F(InflateTest, BackReferencesOfEveryLengthAndDistance) {
+    BitWriter out;
+    out.Bits(1, 1);
+    out.Bits(1, 2);
+    Bytes expected;
+    for (int i = 0; i < 32768; i++) {  // history for the far distances
+        int literal = (i * 131 + i / 97) % 256;
+        FixedLiteral(out, literal);
+        expected.push_back(static_cast<uint8_t>(literal));
+    }
+    const int distances[] = {1,   2,   3,   4,   5,   6,     7,     8,     9,     15,    16,
+                             17,  31,  64,  257, 1000, 32700, 32760, 32761, 32767, 32768};
+    for (int length = 3; length <= 258; length++) {
+        for (int distance : distances) {
+            FixedMatch(out, length, distance);
+            for (int i = 0; i < length; i++) expected.push_back(expected[expected.size() - distance]);
+        }
+        int literal = length % 256;  // shifts the alignment to the window's end
+        FixedLiteral(out, literal);
+        expected.push_back(static_cast<uint8_t>(literal));
+    }
+    FixedLiteral(out, 256);
+    auto decoded = InflateInMemory(out.Finish(), expected.size() + 1);
+    ASSERT_EQ(decoded.result, INFLATE_OK);
+    ASSERT_EQ(decoded.bytes.size(), expected.size());
+    EXPECT_TRUE(decoded.bytes == expected);
 }
 
 // A stream cut short anywhere is refused: the decoder must not run on over

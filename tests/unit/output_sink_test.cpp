@@ -168,6 +168,15 @@ TEST_F(OutputSinkTest, MeterPercentNeverOverflows) {
         {0xFFFFFFFF, 0xFFFFFFFF, 100}, {4000000000u, 0xFFFFFFFF, 93}, {65536, 0, 0},
     };
     for (const auto& c : cases) EXPECT_EQ(MeterPercent(c.written, c.total), c.percent);
+    // Against a 64-bit reference over counts of every magnitude.
+    uint32_t x = 12345;
+    for (int i = 0; i < 10000; i++) {
+        x = x * 1103515245u + 12345u;
+        uint32_t total = (x >> (i % 31)) | 1;
+        uint32_t written = total - (x % (total / 3 + 1));
+        ASSERT_EQ(MeterPercent(written, total), static_cast<uint16_t>(uint64_t{written} * 100 / total))
+            << written << " of " << total;
+    }
 }
 
 TEST_F(OutputSinkTest, AFailedOrShortWriteIsMessage35) {

@@ -1,0 +1,20 @@
+// The benchmark families; main registers them over the corpus it made.
+#ifndef QUONDA_BENCH_BENCHMARKS_H
+#define QUONDA_BENCH_BENCHMARKS_H
+
+#include <vector>
+
+#include "corpus.h"
+
+namespace quonda_bench {
+
+// "inflate/ours/<sample>" and "inflate/zlib/<sample>": decoding each stream
+// whole into memory; bytes processed = the decoded size.
+void RegisterInflateBenchmarks(const std::vector<Sample>& corpus);
+
+// "crc32/ours" and "crc32/zlib": the CRC-32 of `data`.
+void RegisterCrcBenchmarks(const Bytes& data);
+
+}  // namespace quonda_bench
+
+#endif
