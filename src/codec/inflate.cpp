@@ -73,6 +73,17 @@ int DistanceRootBits = 6;
 #define DROP(n) (b >>= (n), k -= (n))
 #define LOW(n) (b & BitMasks[n])
 #define RAN_DRY() (k < past)
+// Follows links into sub-tables until e is the entry of a code, with op its
+// op; an invalid code leaves through `done`.
+#define RESOLVE(e, op)                              \
+    while (op > OP_LITERAL) {                       \
+        if (op == OP_INVALID) goto done;            \
+        DROP(e->Bits);                              \
+        op -= OP_LITERAL;                           \
+        NEED(op);                                   \
+        e = e->Link + LOW(op);                      \
+        op = e->Op;                                 \
+    }
 
 void FlushWindow(uint16_t count) {
     const uint8_t* from = State.Window;
@@ -200,14 +211,7 @@ int DecodeBlockData(CodeTable literals, CodeTable distances, int literalWidth, i
         NEED(literalWidth);
         const CodeEntry* e = literals + (b & literalMask);
         unsigned op = e->Op;
-        while (op > OP_LITERAL) {
-            if (op == OP_INVALID) goto done;
-            DROP(e->Bits);
-            op -= OP_LITERAL;
-            NEED(op);
-            e = e->Link + LOW(op);
-            op = e->Op;
-        }
+        RESOLVE(e, op);
         DROP(e->Bits);
         if (RAN_DRY()) goto done;
 
@@ -229,14 +233,7 @@ int DecodeBlockData(CodeTable literals, CodeTable distances, int literalWidth, i
         NEED(distanceWidth);
         e = distances + (b & distanceMask);
         op = e->Op;
-        while (op > OP_LITERAL) {
-            if (op == OP_INVALID) goto done;
-            DROP(e->Bits);
-            op -= OP_LITERAL;
-            NEED(op);
-            e = e->Link + LOW(op);
-            op = e->Op;
-        }
+        RESOLVE(e, op);
         DROP(e->Bits);
         NEED(op);
         unsigned source = (w - e->Value - LOW(op)) & 0xFFFF;

@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <random>
 #include <stdexcept>
 
 #include "codec/crc32.h"
@@ -10,6 +11,19 @@
 #include "resources/message_table.h"
 
 namespace quonda_test {
+
+Bytes RandomBytes(size_t size, unsigned seed) {
+    std::mt19937 random(seed);
+    Bytes out(size);
+    for (auto& byte : out) byte = static_cast<uint8_t>(random());
+    return out;
+}
+
+Bytes PatternBytes(size_t size) {
+    Bytes out(size);
+    for (size_t i = 0; i < size; i++) out[i] = static_cast<uint8_t>(i * 31 + i / 256);
+    return out;
+}
 
 Bytes RawDeflate(const Bytes& data, int level, int strategy) {
     z_stream z{};

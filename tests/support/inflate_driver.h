@@ -11,6 +11,11 @@ namespace quonda_test {
 
 using Bytes = std::vector<uint8_t>;
 
+// Bytes that do not compress: a seeded pseudo-random sequence.
+Bytes RandomBytes(size_t size, unsigned seed);
+// Bytes that change at every position and repeat only after a long period.
+Bytes PatternBytes(size_t size);
+
 // A raw DEFLATE stream (no zlib or gzip wrapper) of data.
 Bytes RawDeflate(const Bytes& data, int level, int strategy = 0 /* Z_DEFAULT_STRATEGY */);
 

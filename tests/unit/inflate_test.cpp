@@ -27,6 +27,7 @@ using quonda_test::FixedMatch;
 using quonda_test::LengthItem;
 using quonda_test::PlainLengths;
 using quonda_test::InflateInMemory;
+using quonda_test::RandomBytes;
 using quonda_test::RawDeflate;
 
 class InflateTest : public ::testing::Test {
@@ -48,13 +49,6 @@ Bytes TextLike(size_t size, unsigned seed) {
         out.insert(out.end(), word, word + strlen(word));
     }
     out.resize(size);
-    return out;
-}
-
-Bytes RandomBytes(size_t size, unsigned seed) {
-    std::mt19937 random(seed);
-    Bytes out(size);
-    for (auto& byte : out) byte = static_cast<uint8_t>(random());
     return out;
 }
 

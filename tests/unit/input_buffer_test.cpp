@@ -58,16 +58,10 @@ protected:
     std::string folder_, path_;
 };
 
-std::vector<uint8_t> Pattern(size_t size) {
-    std::vector<uint8_t> data(size);
-    for (size_t i = 0; i < size; i++) data[i] = static_cast<uint8_t>(i * 31 + i / 256);
-    return data;
-}
-
 TEST_F(InputBufferTest, HandsOutTheEntryDataInBlocksThatStopAtItsEnd) {
     for (size_t size : {0, 1, 2047, 2048, 2049, 4096, 5000}) {
         SCOPED_TRACE(size);
-        std::vector<uint8_t> data = Pattern(size);
+        std::vector<uint8_t> data = PatternBytes(size);
         OpenData(data, static_cast<uint32_t>(size));
         std::vector<uint8_t> got;
         uint16_t cell = 0xABCD;
@@ -90,7 +84,7 @@ TEST_F(InputBufferTest, HandsOutTheEntryDataInBlocksThatStopAtItsEnd) {
 }
 
 TEST_F(InputBufferTest, ShortDataInASingleVolumeIsReadError2) {
-    OpenData(Pattern(3000), 3000 + static_cast<uint32_t>(kTail.size()) + 1);
+    OpenData(PatternBytes(3000), 3000 + static_cast<uint32_t>(kTail.size()) + 1);
     uint16_t cell;
     EXPECT_EQ(RunGuarded([] {
                   uint16_t byte;
@@ -122,7 +116,7 @@ TEST_F(InputBufferTest, NamesAreReadWholeOrReadError1) {
 }
 
 TEST_F(InputBufferTest, AMemoryBlobHasNothingBehindIt) {
-    OpenData(Pattern(100), 100);
+    OpenData(PatternBytes(100), 100);
     static uint8_t blob[3] = {1, 2, 3};
     State.MemoryMode = 1;
     State.InputNext = blob;

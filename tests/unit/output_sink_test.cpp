@@ -88,18 +88,12 @@ protected:
     std::string folder_, path_;
 };
 
-std::vector<uint8_t> Pattern(size_t size) {
-    std::vector<uint8_t> data(size);
-    for (size_t i = 0; i < size; i++) data[i] = static_cast<uint8_t>(i * 7 + i / 300);
-    return data;
-}
-
 TEST_F(OutputSinkTest, WritesFullBlocksWithTheirCrc) {
     for (size_t size : {2047, 2048, 2049, 3 * 2048 + 5}) {
         SCOPED_TRACE(size);
         State.BytesWritten = 0;
         StartFile();
-        std::vector<uint8_t> data = Pattern(size);
+        std::vector<uint8_t> data = PatternBytes(size);
         std::vector<size_t> sizes = Put(data);
         ASSERT_EQ(sizes.size(), size / 2048);
         for (size_t i = 0; i < sizes.size(); i++) EXPECT_EQ(sizes[i], (i + 1) * 2048);
@@ -114,14 +108,14 @@ TEST_F(OutputSinkTest, WritesFullBlocksWithTheirCrc) {
 TEST_F(OutputSinkTest, TheMeterMovesOncePer64KiBAcrossEntries) {
     State.MeterShown = 1;
     StartFile();
-    Put(Pattern(60000));  // 29 blocks: 59392 bytes written, no update yet
+    Put(PatternBytes(60000));  // 29 blocks: 59392 bytes written, no update yet
     EXPECT_TRUE(platform::WindowCalls().empty());
     FinishFile();
     StartFile();  // the next entry carries on the count
-    Put(Pattern(4096));
+    Put(PatternBytes(4096));
     ASSERT_EQ(State.BytesWritten, 63488u);
     EXPECT_TRUE(platform::WindowCalls().empty());
-    Put(Pattern(2048));  // 65536
+    Put(PatternBytes(2048));  // 65536
     const auto& calls = platform::WindowCalls();
     ASSERT_EQ(calls.size(), 4u);
     EXPECT_EQ(calls[0].call, "SendDlgItemMessage");
@@ -137,9 +131,9 @@ TEST_F(OutputSinkTest, TheMeterMovesOncePer64KiBAcrossEntries) {
     EXPECT_EQ(calls[3].window, kMainWindow);
     EXPECT_EQ(State.LastMeterMark, 65536u);
     // The next update comes 64 KiB later.
-    Put(Pattern(65536 - 2048));
+    Put(PatternBytes(65536 - 2048));
     EXPECT_EQ(Count("SendDlgItemMessage"), 1);
-    Put(Pattern(2048));
+    Put(PatternBytes(2048));
     EXPECT_EQ(Count("SendDlgItemMessage"), 2);
     FinishFile();
 }
@@ -151,7 +145,7 @@ TEST_F(OutputSinkTest, WithoutMeterOrTotalOnlyTheRepaintHappens) {
         State.MeterShown = shown;
         StubHeader.TotalSize = shown ? 0 : 200000;  // shown, but no total to divide by
         StartFile();
-        Put(Pattern(65536));
+        Put(PatternBytes(65536));
         EXPECT_EQ(Count("SendDlgItemMessage", from), 0);
         EXPECT_EQ(Count("InvalidateRect", from), 1);
         EXPECT_EQ(Count("UpdateWindow", from), 1);

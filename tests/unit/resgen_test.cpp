@@ -14,10 +14,12 @@
 #include "resgen/generator.h"
 #include "resgen/resgen_error.h"
 #include "resources/message_table.h"
+#include "support/inflate_driver.h"
 
 namespace {
 
 using resgen::Bytes;
+using quonda_test::RandomBytes;
 using resgen::DeflateParams;
 using resgen::DialogTemplate;
 using resgen::Resources;
@@ -182,13 +184,6 @@ Bytes ZlibFinished(const Bytes& data) {
     EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
     out.resize(z.total_out);
     deflateEnd(&z);
-    return out;
-}
-
-Bytes RandomBytes(size_t size, unsigned seed) {
-    std::mt19937 random(seed);
-    Bytes out(size);
-    for (auto& byte : out) byte = static_cast<uint8_t>(random());
     return out;
 }
 
