@@ -266,6 +266,15 @@ done:
     return result;
 }
 
+// The data of a fixed or dynamic block, then its tables released.
+static int DecodeAndRelease(CodeTable literals, CodeTable distances, int literalWidth,
+                            int distanceWidth) {
+    int result = DecodeBlockData(literals, distances, literalWidth, distanceWidth);
+    FreeCodeTable(literals);
+    FreeCodeTable(distances);
+    return result ? INFLATE_BAD_DATA : INFLATE_OK;
+}
+
 int DecodeFixedBlock(void) {
     uint16_t lengths[288];
     int i;
@@ -282,10 +291,7 @@ int DecodeFixedBlock(void) {
         FreeCodeTable(literals);
         return result;
     }
-    result = DecodeBlockData(literals, distances, literalWidth, distanceWidth);
-    FreeCodeTable(literals);
-    FreeCodeTable(distances);
-    return result ? INFLATE_BAD_DATA : INFLATE_OK;
+    return DecodeAndRelease(literals, distances, literalWidth, distanceWidth);
 }
 
 // Reads the code lengths of a dynamic block with its code-length code.
@@ -358,10 +364,7 @@ int DecodeDynamicBlock(void) {
         FreeCodeTable(distances);
         return result;
     }
-    result = DecodeBlockData(literals, distances, literalWidth, distanceWidth);
-    FreeCodeTable(literals);
-    FreeCodeTable(distances);
-    return result ? INFLATE_BAD_DATA : INFLATE_OK;
+    return DecodeAndRelease(literals, distances, literalWidth, distanceWidth);
 }
 
 int DecodeBlock(int* final) {
