@@ -1,30 +1,28 @@
 // The few C library routines the compiler may call on its own (block copies
-// and clears) for a program linked without any runtime.
+// and clears) for a program linked without any runtime. Forward copies and
+// clears are the string instructions: a few bytes of code, and fast on
+// every processor that runs the stub today.
 #include <stddef.h>
 
 extern "C" {
 
 void* memcpy(void* to, const void* from, size_t count) {
-    char* t = (char*)to;
-    const char* f = (const char*)from;
-    while (count--) *t++ = *f++;
+    void* t = to;
+    __asm__ volatile("rep movsb" : "+D"(t), "+S"(from), "+c"(count) : : "memory");
     return to;
 }
 
 void* memmove(void* to, const void* from, size_t count) {
+    if ((char*)to <= (const char*)from) return memcpy(to, from, count);
     char* t = (char*)to;
     const char* f = (const char*)from;
-    if (t < f) {
-        while (count--) *t++ = *f++;
-    } else {
-        while (count--) t[count] = f[count];
-    }
+    while (count--) t[count] = f[count];
     return to;
 }
 
 void* memset(void* to, int value, size_t count) {
-    char* t = (char*)to;
-    while (count--) *t++ = (char)value;
+    void* t = to;
+    __asm__ volatile("rep stosb" : "+D"(t), "+c"(count) : "a"(value) : "memory");
     return to;
 }
 
