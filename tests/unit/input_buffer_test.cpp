@@ -10,6 +10,7 @@
 #include "extract/input_buffer.h"
 #include "platform/posix/test_control.h"
 #include "support/entry_reader.h"
+#include "support/scratch_folder.h"
 #include "support/inflate_driver.h"
 #include "support/own_file_fixture.h"
 #include "ui/guard.h"
@@ -25,16 +26,12 @@ protected:
     void SetUp() override {
         platform::Reset();
         ResetState();
-        char name[] = "/tmp/quonda-input-XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        folder_ = name;
         State.InputBuffer = static_cast<uint8_t*>(LocalAlloc(LPTR, IO_BLOCK));
         State.MessageBuffer = static_cast<char*>(GlobalAlloc(GPTR, MESSAGE_BLOCK));
         PrepareMessages();
     }
     void TearDown() override {
         platform::Reset();
-        std::filesystem::remove_all(folder_);
     }
 
     // An archive file holding `data` between a lead and a tail, opened with
@@ -55,7 +52,9 @@ protected:
 
     LONG Position() const { return _llseek(State.ArchiveFile, 0, FILE_CURRENT); }
 
-    std::string folder_, path_;
+    ScratchFolder scratch_{"input"};
+    const std::string folder_ = scratch_.Path();
+    std::string path_;
 };
 
 TEST_F(InputBufferTest, HandsOutTheEntryDataInBlocksThatStopAtItsEnd) {

@@ -12,6 +12,7 @@
 #include "extract/output_sink.h"
 #include "platform/posix/test_control.h"
 #include "support/entry_reader.h"
+#include "support/scratch_folder.h"
 #include "support/inflate_driver.h"
 #include "support/own_file_fixture.h"
 #include "ui/control_ids.h"
@@ -29,9 +30,6 @@ protected:
         platform::Reset();
         ResetState();
         BuildCrcTable();
-        char name[] = "/tmp/quonda-sink-XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        folder_ = name;
         State.OutputBuffer = static_cast<uint8_t*>(LocalAlloc(LPTR, IO_BLOCK));
         State.MessageBuffer = static_cast<char*>(GlobalAlloc(GPTR, MESSAGE_BLOCK));
         PrepareMessages();
@@ -41,7 +39,6 @@ protected:
     void TearDown() override {
         StubHeader.TotalSize = 0;
         platform::Reset();
-        std::filesystem::remove_all(folder_);
     }
 
     // Starts an entry's output file, as extraction does.
@@ -85,7 +82,9 @@ protected:
         return n;
     }
 
-    std::string folder_, path_;
+    ScratchFolder scratch_{"sink"};
+    const std::string folder_ = scratch_.Path();
+    std::string path_;
 };
 
 TEST_F(OutputSinkTest, WritesFullBlocksWithTheirCrc) {

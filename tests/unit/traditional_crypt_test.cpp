@@ -11,6 +11,7 @@
 #include "container/zip_records.h"
 #include "platform/posix/test_control.h"
 #include "support/entry_reader.h"
+#include "support/scratch_folder.h"
 #include "support/own_file_fixture.h"
 #include "ui/guard.h"
 
@@ -21,16 +22,11 @@ const std::string kFixtures = std::string(FIXTURES_DIR) + "/encrypted/";
 
 class TraditionalCryptTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char name[] = "/tmp/quonda-crypt-XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        folder_ = name;
-    }
     void TearDown() override {
         platform::Reset();
-        std::filesystem::remove_all(folder_);
     }
-    std::string folder_;
+    ScratchFolder scratch_{"crypt"};
+    const std::string folder_ = scratch_.Path();
 };
 
 struct EncryptedCase {
