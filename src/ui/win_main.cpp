@@ -1,6 +1,7 @@
 // The program's life: prepare, check, configure, run the dialog, shut down.
 // Every early end returns 0 at once; the system reclaims what is left.
 #include "container/sfx_state.h"
+#include "extract/extract_run.h"
 #include "resources/fixed_texts.h"
 #include "resources/message_table.h"
 #include "ui/guard.h"
@@ -147,7 +148,14 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR tail, int show)
     if (StubHeader.Flags & SFXF_AUTO) State.AutoMode = 1;
     ParseOptions(tail);
 
-    // The main dialog runs here once it exists.
+    // Until the main dialog exists, unattended mode with a folder unzips
+    // straight away, as the dialog's automatic Unzip will.
+    if (State.AutoMode && State.TargetFolder[0]) {
+        State.FileCount = 0;
+        State.BytesWritten = 0;
+        State.LastMeterMark = 0;
+        RunExtraction();
+    }
 
     ShutDown();
     return 0;

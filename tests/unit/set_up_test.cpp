@@ -2,6 +2,8 @@
 // self-extractors built from a synthetic stub image.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <string>
 #include <vector>
 
@@ -50,6 +52,14 @@ protected:
         EXPECT_EQ(box.caption, "Quonda Self-Extractor");
         EXPECT_EQ(box.style, (UINT)MB_ICONERROR);
         EXPECT_EQ(box.owner, nullptr);
+    }
+
+    // Presents the own file as disk 1 of a spanned set in drive A:, where
+    // the set's volumes carry the ".EXE" name.
+    void PresentAsFirstDisk() {
+        platform::MapDrive('A', folder_, DRIVE_REMOVABLE, "PKBACK# 001");
+        std::filesystem::copy_file(OwnHostPath(), folder_ + "/own.EXE");
+        lstrcpyA(State.OwnPath, "A:\\own.exe");
     }
 };
 
@@ -244,6 +254,7 @@ TEST_F(SetUpTest, EndRecordMustBeWhereTheHeaderSays) {
         InstallOwnFile(BuildSfx(Options(quonda::StubCrc::None)));
         StubHeader.EndRecordOffset = c.useZero ? 0 : StubHeader.EndRecordOffset + c.shift;
         StubHeader.Flags |= c.extraFlags;
+        if (c.extraFlags & SFXF_SPANNED) PresentAsFirstDisk();
         int code = RunGuarded(SetUpExtractor);
         if (c.accepted) {
             EXPECT_EQ(code, 0);
@@ -256,12 +267,28 @@ TEST_F(SetUpTest, EndRecordMustBeWhereTheHeaderSays) {
     }
 }
 
-TEST_F(SetUpTest, SpannedFlagsAreCopied) {
+TEST_F(SetUpTest, SpannedSetReadsItsTextsFromTheFirstDisk) {
     InstallOwnFile(BuildSfx(Options(quonda::StubCrc::None)));
     StubHeader.Flags |= SFXF_SPANNED | SFXF_SPAN_EXE;
+    PresentAsFirstDisk();
     EXPECT_EQ(RunGuarded(SetUpExtractor), 0);
     EXPECT_EQ(State.Spanned, 1);
     EXPECT_EQ(State.SpanExe, 1);
+    EXPECT_TRUE(platform::MessageBoxes().empty());
+    EXPECT_STREQ(State.TargetFolder, "C:\\Unzipped");
+    EXPECT_EQ(State.CurrentDisk, 1);
+}
+
+TEST_F(SetUpTest, SpannedSetWithoutItsFirstDiskAsksWithoutOwner) {
+    InstallOwnFile(BuildSfx(Options(quonda::StubCrc::None)));
+    StubHeader.Flags |= SFXF_SPANNED | SFXF_SPAN_EXE;
+    PresentAsFirstDisk();
+    platform::SwapDisk('A', folder_, "PKBACK# 002");
+    platform::QueueAnswer(IDCANCEL);
+    EXPECT_EQ(RunGuarded(SetUpExtractor), GUARD_FAILED);
+    ASSERT_EQ(platform::MessageBoxes().size(), 1u);
+    EXPECT_EQ(platform::MessageBoxes()[0].text, "Please insert disk 1 in drive A:.");
+    EXPECT_EQ(platform::MessageBoxes()[0].owner, nullptr);
 }
 
 class OwnFileCheckTest : public OwnFileTest {};

@@ -52,6 +52,16 @@ PathState& Paths() {
 
 std::string Root(char drive) { return std::string(1, drive) + ":\\"; }
 
+// A component as Windows takes it: trailing blanks and dots are dropped,
+// and a component of dots alone keeps at most two, so ".. " and "...." both
+// name the parent folder.
+std::string WindowsComponent(std::string part) {
+    while (!part.empty() && part.back() == ' ') part.pop_back();
+    if (part.find_first_not_of('.') == std::string::npos) return part.size() >= 2 ? ".." : part;
+    while (!part.empty() && (part.back() == '.' || part.back() == ' ')) part.pop_back();
+    return part;
+}
+
 // Appends the components of `path` (either separator) to `parts`, folding
 // "." and "..".
 void AddComponents(const std::string& path, std::vector<std::string>& parts) {
@@ -59,7 +69,7 @@ void AddComponents(const std::string& path, std::vector<std::string>& parts) {
     while (at <= path.size()) {
         size_t end = path.find_first_of("\\/", at);
         if (end == std::string::npos) end = path.size();
-        std::string part = path.substr(at, end - at);
+        std::string part = WindowsComponent(path.substr(at, end - at));
         if (part == "..") {
             if (!parts.empty()) parts.pop_back();
         } else if (!part.empty() && part != ".") {

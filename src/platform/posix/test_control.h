@@ -66,7 +66,7 @@ const std::vector<MSG>& DispatchedMessages();
 const std::vector<HCURSOR>& CursorsSet();
 
 // Calls on windows and controls, in order: "GetDlgItem", "SendDlgItemMessage",
-// "InvalidateRect", "UpdateWindow", with their arguments.
+// "InvalidateRect", "UpdateWindow", "SetDlgItemText", with their arguments.
 struct WindowCall {
     std::string call;
     HWND window;      // the dialog, or the window acted on
@@ -75,6 +75,7 @@ struct WindowCall {
     WPARAM wParam;
     LPARAM lParam;
     BOOL flag;        // InvalidateRect: erase
+    std::string text; // SetDlgItemText
 };
 const std::vector<WindowCall>& WindowCalls();
 // The handle GetDlgItem gives for control id of dialog.

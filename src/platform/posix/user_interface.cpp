@@ -104,24 +104,29 @@ extern "C" HCURSOR SetCursor(HCURSOR cursor) {
 
 extern "C" HWND GetDlgItem(HWND dialog, int id) {
     HWND control = platform::ControlHandle(dialog, id);
-    TheScript().windowCalls.push_back({"GetDlgItem", dialog, id, 0, 0, 0, FALSE});
+    TheScript().windowCalls.push_back({"GetDlgItem", dialog, id, 0, 0, 0, FALSE, ""});
     return control;
 }
 
 extern "C" LRESULT SendDlgItemMessageA(HWND dialog, int id, UINT message, WPARAM wParam,
                                        LPARAM lParam) {
-    TheScript().windowCalls.push_back({"SendDlgItemMessage", dialog, id, message, wParam, lParam, FALSE});
+    TheScript().windowCalls.push_back({"SendDlgItemMessage", dialog, id, message, wParam, lParam, FALSE, ""});
     return 0;
 }
 
 extern "C" BOOL InvalidateRect(HWND window, const RECT*, BOOL erase) {
-    TheScript().windowCalls.push_back({"InvalidateRect", window, 0, 0, 0, 0, erase});
+    TheScript().windowCalls.push_back({"InvalidateRect", window, 0, 0, 0, 0, erase, ""});
     return TRUE;
 }
 
 extern "C" BOOL UpdateWindow(HWND window) {
-    TheScript().windowCalls.push_back({"UpdateWindow", window, 0, 0, 0, 0, FALSE});
+    TheScript().windowCalls.push_back({"UpdateWindow", window, 0, 0, 0, 0, FALSE, ""});
     return TRUE;
+}
+
+extern "C" BOOL SetDlgItemTextA(HWND dialog, int id, LPCSTR text) {
+    TheScript().windowCalls.push_back({"SetDlgItemText", dialog, id, 0, 0, 0, FALSE, text ? text : ""});
+    return dialog != nullptr;
 }
 
 namespace platform {

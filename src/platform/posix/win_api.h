@@ -235,6 +235,7 @@ HWND    GetDlgItem(HWND dialog, int id);
 LRESULT SendDlgItemMessageA(HWND dialog, int id, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL    InvalidateRect(HWND window, const RECT* rect, BOOL erase);
 BOOL    UpdateWindow(HWND window);
+BOOL    SetDlgItemTextA(HWND dialog, int id, LPCSTR text);
 
 #ifdef __cplusplus
 }

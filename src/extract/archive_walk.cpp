@@ -1,0 +1,135 @@
+// The walk over the ZIP records in file order, one signature at a time. The
+// central directory is never consulted: every local header met is an entry,
+// extracted at once. A spanned set ends at the first central header, and its
+// volume ends show up as short reads that move on to the next disk.
+#include <string.h>
+
+#include "codec/traditional_crypt.h"
+#include "common/little_endian.h"
+#include "container/sfx_state.h"
+#include "container/zip_records.h"
+#include "extract/extract_run.h"
+#include "extract/input_buffer.h"
+#include "extract/multi_volume.h"
+#include "extract/output_path.h"
+#include "resources/message_table.h"
+#include "ui/guard.h"
+
+#define SIGNATURE_SIZE      4
+#define CENTRAL_HEADER_SIZE 42
+#define END_RECORD_SIZE     18
+#define DESCRIPTOR_SIZE     16
+
+// Central header and end record fields after their signatures.
+#define CENTRAL_NAME_LENGTH_OFFSET    24
+#define CENTRAL_EXTRA_LENGTH_OFFSET   26
+#define CENTRAL_COMMENT_LENGTH_OFFSET 28
+#define END_COMMENT_LENGTH_OFFSET     16
+
+static void Skip(uint32_t count) {
+    _llseek(State.ArchiveFile, (LONG)count, FILE_CURRENT);
+}
+
+// Reads a record's fixed part; a spanned set looks for it again at the start
+// of the next volume when this one ends first.
+static void ReadRecordPart(void* buffer, UINT size, int singleError, int spannedError) {
+    if (_lread(State.ArchiveFile, buffer, size) == size) return;
+    if (!State.Spanned) ReportReadError(singleError);
+    RequestDisk((uint16_t)(State.CurrentDisk + 1), State.SpanExe);
+    if (_lread(State.ArchiveFile, buffer, size) != size) ReportReadError(spannedError);
+}
+
+static void RaiseFatalMessage(int index) {
+    RaiseFatalError(LookupMessage(index));
+}
+
+// Steps over the rest of an entry's data that is not extracted. In a spanned
+// set the data may go on on the next disks, so it is read through the input
+// buffer, which follows the volumes; a seek would land behind the volume's
+// end and the walk would take the rest of the data for records.
+static void SkipEntryData(void) {
+    if (!State.Spanned) {
+        Skip(State.CompressedLeft);
+        return;
+    }
+    State.InputAvail = 0;
+    while (FillInput() != 0) {
+    }
+}
+
+void ReadLocalHeader(void) {
+    uint8_t* header = State.LocalHeader;
+    ReadRecordPart(header, LOCAL_HEADER_SIZE, READ_ERROR_LOCAL, READ_ERROR_LOCAL_SPANNED);
+    uint16_t flags = ReadU16(header + LOCAL_FLAGS_OFFSET);
+    State.EntryEncrypted = (flags & GP_ENCRYPTED) != 0;
+    State.HasDescriptor = (flags & GP_DESCRIPTOR) != 0;
+    State.CompressedLeft = ReadU32(header + LOCAL_COMPRESSED_OFFSET);
+
+    uint16_t nameLength = ReadU16(header + LOCAL_NAME_LENGTH_OFFSET);
+    if (nameLength > MAX_NAME_LENGTH) RaiseFatalMessage(MSG_NAME_TOO_LONG);
+    // Without a name there is nothing to write the entry to.
+    if (nameLength == 0) RaiseFatalMessage(MSG_BAD_HEADER);
+    ReadName(nameLength, State.EntryName);
+    CheckEntryName(State.EntryName);
+    Skip(ReadU16(header + LOCAL_EXTRA_LENGTH_OFFSET));
+
+    char last = State.EntryName[nameLength - 1];
+    lstrcpyA(State.OutputName, State.EntryName);
+    if (last == '/' || last == '\\') {
+        CreateFolders();
+        // Data of a directory entry that claims a size stays in place.
+        if (ReadU32(header + LOCAL_SIZE_OFFSET) == 0 && State.CompressedLeft > 0) SkipEntryData();
+    } else {
+        BuildOutputPath();
+        CreateFolders();
+        if (!ConfirmOverwrite()) {
+            SkipEntryData();
+        } else {
+            if (State.EntryEncrypted && !ReadEncryptionHeader()) {
+                char text[MESSAGE_BLOCK];
+                lstrcpyA(text, LookupMessage(State.PasswordText ? MSG_WRONG_PASSWORD : MSG_NO_PASSWORD));
+                RaiseFatalError(text);
+            }
+            ExtractEntryData();
+        }
+    }
+    if (State.HasDescriptor) Skip(DESCRIPTOR_SIZE);
+}
+
+void ReadCentralHeader(void) {
+    uint8_t header[CENTRAL_HEADER_SIZE];
+    if (_lread(State.ArchiveFile, header, CENTRAL_HEADER_SIZE) != CENTRAL_HEADER_SIZE)
+        ReportReadError(READ_ERROR_CENTRAL);
+    uint16_t nameLength = ReadU16(header + CENTRAL_NAME_LENGTH_OFFSET);
+    if (nameLength > MAX_NAME_LENGTH) RaiseFatalMessage(MSG_NAME_TOO_LONG);
+    ReadName(nameLength, State.EntryName);
+    Skip(ReadU16(header + CENTRAL_EXTRA_LENGTH_OFFSET));
+    Skip(ReadU16(header + CENTRAL_COMMENT_LENGTH_OFFSET));
+}
+
+void ReadEndRecord(void) {
+    uint8_t record[END_RECORD_SIZE];
+    if (_lread(State.ArchiveFile, record, END_RECORD_SIZE) != END_RECORD_SIZE)
+        ReportReadError(READ_ERROR_END_RECORD);
+    Skip(ReadU16(record + END_COMMENT_LENGTH_OFFSET));
+}
+
+void WalkArchive(void) {
+    char signature[SIGNATURE_SIZE];
+    for (;;) {
+        ReadRecordPart(signature, SIGNATURE_SIZE, READ_ERROR_SIGNATURE, READ_ERROR_SIG_SPANNED);
+        if (memcmp(signature, State.SigLocal, SIGNATURE_SIZE) == 0) {
+            ReadLocalHeader();
+        } else if (memcmp(signature, State.SigSpan, SIGNATURE_SIZE) == 0) {
+            if (!State.Spanned) RaiseFatalMessage(MSG_BAD_HEADER);
+        } else if (memcmp(signature, State.SigCentral, SIGNATURE_SIZE) == 0) {
+            if (State.Spanned) return;
+            ReadCentralHeader();
+        } else if (memcmp(signature, State.SigEnd, SIGNATURE_SIZE) == 0) {
+            ReadEndRecord();
+            return;
+        } else if (memcmp(signature, State.SigSpanOnce, SIGNATURE_SIZE) != 0 && !State.Spanned) {
+            RaiseFatalMessage(MSG_BAD_HEADER);
+        }
+    }
+}

@@ -1,0 +1,114 @@
+// One file entry's data: the output file created, the data copied or
+// inflated into the OutputSink, the last block written, the entry's time set
+// and the CRC compared.
+#include "codec/crc32.h"
+#include "codec/inflate.h"
+#include "common/base_name.h"
+#include "common/little_endian.h"
+#include "container/sfx_state.h"
+#include "container/zip_records.h"
+#include "extract/extract_run.h"
+#include "extract/input_buffer.h"
+#include "extract/output_sink.h"
+#include "resources/message_table.h"
+#include "ui/control_ids.h"
+#include "ui/guard.h"
+
+#define METHOD_STORED   0
+#define METHOD_DEFLATED 8
+
+// DOS time and date fields.
+#define DOS_SECONDS_MASK 0x001F  // two-second count
+#define DOS_MINUTES_MASK 0x07E0
+#define DOS_HOURS_SHIFT  11
+#define DOS_DAY_MASK     0x001F
+#define DOS_MONTH_MASK   0x01E0
+#define DOS_MINUTES_SHIFT 5
+#define DOS_MONTH_SHIFT  5
+
+void CreateOutputFile(void) {
+    lstrcpyA(State.OutputName, State.EntryName);
+    HFILE file = _lcreat(State.EntryName, 0);
+    if (file == HFILE_ERROR) {
+        wsprintfA(State.MessageBuffer, LookupMessage(MSG_CANT_CREATE), State.OutputName);
+        RaiseFatalError(State.MessageBuffer);
+    }
+    State.OutputFile = file;
+}
+
+void FormatUnzipping(char* buffer) {
+    wsprintfA(buffer, LookupMessage(MSG_UNZIPPING), BaseName(State.OutputName));
+}
+
+void ShowUnzipping(void) {
+    char text[UNZIPPING_TEXT_CHARS];
+    FormatUnzipping(text);
+    // The Meter draws the same text itself.
+    if (State.MeterShown) return;
+    SetDlgItemTextA(State.MainWindow, IDC_STATUS, text);
+    InvalidateRect(GetDlgItem(State.MainWindow, IDC_STATUS), 0, FALSE);
+}
+
+// Stored data goes to the sink byte by byte, as the decoder's output does.
+static void CopyStored(void) {
+    uint16_t cell;
+    while (NextByte(&cell)) {
+        *State.OutputNext++ = (uint8_t)cell;
+        if (++State.OutputCount == OUTPUT_BLOCK) FlushOutput();
+    }
+}
+
+void SetEntryFileTime(void) {
+    uint16_t time = ReadU16(State.LocalHeader + LOCAL_TIME_OFFSET);
+    uint16_t date = ReadU16(State.LocalHeader + LOCAL_DATE_OFFSET);
+    // Fields out of range are brought to the nearest valid value, so that
+    // the conversion accepts them; the year always is valid.
+    if ((time & DOS_SECONDS_MASK) > 29) time = (uint16_t)((time & ~DOS_SECONDS_MASK) | 29);
+    if (((time & DOS_MINUTES_MASK) >> DOS_MINUTES_SHIFT) > 59)
+        time = (uint16_t)((time & ~DOS_MINUTES_MASK) | 59 << DOS_MINUTES_SHIFT);
+    if ((time >> DOS_HOURS_SHIFT) > 23) time = (uint16_t)((time & 0x07FF) | 23 << DOS_HOURS_SHIFT);
+    if ((date & DOS_DAY_MASK) == 0) date |= 1;
+    unsigned month = (date & DOS_MONTH_MASK) >> DOS_MONTH_SHIFT;
+    if (month == 0) date |= 1 << DOS_MONTH_SHIFT;
+    if (month > 12) date = (uint16_t)((date & ~DOS_MONTH_MASK) | 12 << DOS_MONTH_SHIFT);
+
+    FILETIME local, universal;
+    DosDateTimeToFileTime(date, time, &local);
+    LocalFileTimeToFileTime(&local, &universal);
+    SetFileTime((HANDLE)(INT_PTR)State.OutputFile, &universal, &universal, &universal);
+}
+
+void ExtractEntryData(void) {
+    State.CrcValue = 0xFFFFFFFFu;
+    State.InputAvail = 0;
+    State.OutputCount = 0;
+    State.OutputNext = State.OutputBuffer;
+    CreateOutputFile();
+
+    if (State.CompressedLeft > 0) {
+        uint16_t method = ReadU16(State.LocalHeader + LOCAL_METHOD_OFFSET);
+        if (method != METHOD_STORED && method != METHOD_DEFLATED)
+            RaiseFatalError(LookupMessage(MSG_BAD_METHOD));
+        ShowUnzipping();
+        // A damaged stream shows up in the CRC comparison below.
+        if (method == METHOD_STORED) CopyStored();
+        else DecodeDeflateStream();
+    }
+    State.FileCount++;
+
+    // The last, partial block; it does not count in BytesWritten.
+    if (State.OutputCount > 0) {
+        UpdateCrc(State.OutputBuffer, (uint32_t)State.OutputCount);
+        CheckWrite(_lwrite(State.OutputFile, (const char*)State.OutputBuffer, (UINT)State.OutputCount));
+    }
+    SetEntryFileTime();
+    _lclose(State.OutputFile);
+    State.OutputFile = 0;
+
+    uint32_t computed = ~State.CrcValue;
+    uint32_t stored = ReadU32(State.LocalHeader + LOCAL_CRC_OFFSET);
+    if (computed != stored) {
+        wsprintfA(State.MessageBuffer, LookupMessage(MSG_BAD_CRC), State.OutputName, computed, stored);
+        RaiseFatalError(State.MessageBuffer);
+    }
+}

@@ -1,0 +1,121 @@
+// Output paths: entry names joined under the target folder, and the folders
+// on those paths created as they are met. Paths are split byte by byte at
+// both "\" and "/"; output paths use "\".
+#include "extract/output_path.h"
+
+#include "common/base_name.h"
+#include "container/sfx_state.h"
+#include "resources/message_table.h"
+#include "ui/guard.h"
+
+static int IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+static void RaiseNameTooLong(void) {
+    RaiseFatalError(LookupMessage(MSG_NAME_TOO_LONG));
+}
+
+void AppendSeparator(char* path) {
+    int length = lstrlenA(path);
+    if (length > 0 && IsSeparator(path[length - 1])) return;
+    path[length] = '\\';
+    path[length + 1] = 0;
+}
+
+void CheckEntryName(const char* name) {
+    int unsafe = name[0] && name[1] == ':';
+    // Windows drops trailing dots and blanks from a path component, so any
+    // component of dots and blanks with two dots in it can act as "..".
+    const char* p = name;
+    while (!unsafe) {
+        int dots = 0, others = 0;
+        for (; *p && !IsSeparator(*p); p++) {
+            if (*p == '.') dots++;
+            else if (*p != ' ') others++;
+        }
+        if (dots >= 2 && !others) unsafe = 1;
+        if (!*p++) break;
+    }
+    if (!unsafe) return;
+    wsprintfA(State.MessageBuffer, LookupMessage(MSG_UNSAFE_NAME), name);
+    RaiseFatalError(State.MessageBuffer);
+}
+
+int BuildOutputPath(void) {
+    char work[PATH_WORK_CHARS];
+    if (State.TargetFolder[0]) {
+        lstrcpyA(work, State.TargetFolder);
+        AppendSeparator(work);
+        const char* name = State.EntryName;
+        if (IsSeparator(*name)) name++;
+        if (lstrlenA(work) + lstrlenA(name) > MAX_JOINED_PATH) RaiseNameTooLong();
+        lstrcatA(work, name);
+        lstrcpyA(State.EntryName, work);
+    }
+    for (char* p = State.EntryName; *p; p++)
+        if (*p == '/') *p = '\\';
+    return 1;
+}
+
+int DriveIsValid(const char* path) {
+    char root[4] = {path[0], ':', '\\', 0};
+    return GetDriveTypeA(root) > DRIVE_NO_ROOT_DIR;
+}
+
+int PathExists(const char* path) {
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA(path, &found);
+    if (search == INVALID_HANDLE_VALUE) return 1;
+    FindClose(search);
+    return 0;
+}
+
+int MakeDirectory(const char* path) {
+    return CreateDirectoryA(path, 0) ? 0 : 1;
+}
+
+int CreateFolders(void) {
+    char path[PATH_WORK_CHARS];
+    int length = lstrlenA(State.EntryName);
+    if (length > 0 && IsSeparator(State.EntryName[length - 1])) {
+        // A directory entry, joined here as stored.
+        lstrcpyA(path, State.TargetFolder);
+        if (path[0]) AppendSeparator(path);
+        if (lstrlenA(path) + length > MAX_JOINED_PATH) RaiseNameTooLong();
+        lstrcatA(path, State.EntryName);
+    } else {
+        lstrcpyA(path, State.EntryName);
+    }
+
+    if (path[0] && path[1] == ':' && !DriveIsValid(path)) {
+        path[1] = 0;
+        wsprintfA(State.MessageBuffer, LookupMessage(MSG_BAD_DRIVE), path);
+        RaiseFatalError(State.MessageBuffer);
+    }
+
+    // A UNC path's server and share are used as they are.
+    char* start = path;
+    if (start[0] == '\\' && start[1] == '\\') {
+        start += 2;
+        while (*start && !IsSeparator(*start)) start++;
+        if (*start) start++;
+        while (*start && !IsSeparator(*start)) start++;
+    }
+    if (IsSeparator(*start)) start++;
+
+    // Every folder before the last component; for a directory entry that
+    // component is the empty text behind its final separator, so the
+    // directory itself is made too. An empty component (two separators in a
+    // row) names no folder of its own.
+    char* end = BaseName(path);
+    for (char* p = start; p < end; p++) {
+        if (!IsSeparator(*p) || p == path || IsSeparator(p[-1])) continue;
+        *p = 0;
+        int bareDrive = path[1] == ':' && p == path + 2;
+        if (PathExists(path) && !bareDrive && MakeDirectory(path)) {
+            wsprintfA(State.MessageBuffer, LookupMessage(MSG_CANT_CREATE_FOLDER), path);
+            RaiseFatalError(State.MessageBuffer);
+        }
+        *p = '\\';
+    }
+    return 1;
+}

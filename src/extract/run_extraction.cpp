@@ -1,0 +1,33 @@
+// One extraction run under its own guard: a fatal error, a prompt given up
+// or a confirmed abort ends the run, not the program.
+#include "container/sfx_state.h"
+#include "extract/extract_run.h"
+#include "extract/multi_volume.h"
+#include "resources/message_table.h"
+#include "ui/guard.h"
+
+int RunExtraction(void) {
+    State.ExtractRunning = 1;
+    ExtractGuard startUpGuard = Guard;
+    int code = InstallGuard();
+    SetCursor(State.WaitCursor);
+    if (code == 0) {
+        if (State.Spanned) RequestDisk(1, State.SpanExe);
+        // ".ZIP" volumes begin with the ZIP data; the program's own file and
+        // ".EXE" volume 1 hold it behind the stub.
+        if (!State.Spanned || State.SpanExe) {
+            LONG offset = (LONG)StubHeader.ZipDataOffset;
+            if (_llseek(State.ArchiveFile, offset, FILE_BEGIN) != offset)
+                RaiseFatalError(LookupMessage(MSG_IO_ERROR));
+        }
+        WalkArchive();
+    } else if (State.OutputFile) {
+        // The file being written stays on disk as far as it got.
+        _lclose(State.OutputFile);
+        State.OutputFile = 0;
+    }
+    SetCursor(State.ArrowCursor);
+    State.ExtractRunning = 0;
+    Guard = startUpGuard;
+    return code;
+}

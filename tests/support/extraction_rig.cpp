@@ -1,0 +1,131 @@
+#include "support/extraction_rig.h"
+
+#include <fcntl.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <time.h>
+
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+#include "container/sfx_state.h"
+#include "extract/extract_run.h"
+#include "platform/posix/test_control.h"
+#include "resources/message_table.h"
+#include "support/entry_reader.h"
+#include "support/inflate_driver.h"
+#include "ui/guard.h"
+
+namespace fs = std::filesystem;
+
+namespace quonda_test {
+
+int64_t UtcSeconds(int year, int month, int day, int hour, int minute, int second) {
+    struct tm t {};
+    t.tm_year = year - 1900;
+    t.tm_mon = month - 1;
+    t.tm_mday = day;
+    t.tm_hour = hour;
+    t.tm_min = minute;
+    t.tm_sec = second;
+    return static_cast<int64_t>(timegm(&t));
+}
+
+TreeItem FileItem(const Bytes& bytes, int64_t mtime) {
+    TreeItem item;
+    item.bytes = bytes;
+    item.mtime = mtime;
+    return item;
+}
+
+TreeItem FileItem(const std::string& text, int64_t mtime) {
+    return FileItem(Bytes(text.begin(), text.end()), mtime);
+}
+
+Tree ReadTree(const std::string& hostFolder) {
+    Tree tree;
+    for (const auto& entry : fs::recursive_directory_iterator(hostFolder)) {
+        std::string relative = fs::relative(entry.path(), hostFolder).generic_string();
+        TreeItem item;
+        item.folder = entry.is_directory();
+        if (!item.folder) {
+            item.bytes = ReadHostFile(entry.path().string());
+            struct stat info;
+            if (stat(entry.path().c_str(), &info) == 0) item.mtime = info.st_mtim.tv_sec;
+        }
+        tree[relative] = item;
+    }
+    return tree;
+}
+
+void WriteTree(const std::string& hostFolder, const Tree& tree) {
+    for (const auto& [path, item] : tree)
+        fs::create_directories(fs::path(hostFolder) / (item.folder ? fs::path(path) : fs::path(path).parent_path()));
+    for (const auto& [path, item] : tree) {
+        if (item.folder) continue;
+        std::string host = (fs::path(hostFolder) / path).string();
+        WriteHostFile(host, item.bytes);
+        struct timespec times[2] = {{item.mtime, 0}, {item.mtime, 0}};
+        utimensat(AT_FDCWD, host.c_str(), times, 0);
+    }
+}
+
+void ExtractionTest::SetUp() {
+    platform::Reset();
+    ResetState();
+    SystemLoopDepth = 0;
+    memset(&StubHeader, 0, sizeof StubHeader);
+    scratch_ = std::make_unique<ScratchFolder>("extract");
+    fs::create_directories(TargetHost());
+    platform::MapDrive('C', scratch_->Path(), DRIVE_FIXED);
+    PrepareMessages();
+    AssembleSignatures();
+    State.InputBuffer = static_cast<uint8_t*>(LocalAlloc(LPTR, IO_BLOCK));
+    State.OutputBuffer = static_cast<uint8_t*>(LocalAlloc(LPTR, IO_BLOCK));
+    State.MessageBuffer = static_cast<char*>(GlobalAlloc(GPTR, MESSAGE_BLOCK));
+    lstrcpyA(State.OwnPath, "C:\\SETUP.EXE");
+    lstrcpyA(State.TargetFolder, "C:\\target");
+}
+
+void ExtractionTest::TearDown() {
+    platform::Reset();
+    memset(&StubHeader, 0, sizeof StubHeader);
+    scratch_.reset();
+}
+
+void ExtractionTest::InstallArchive(const Bytes& zip, size_t prefix, uint32_t totalSize) {
+    Bytes file(prefix, 0x5A);
+    file.insert(file.end(), zip.begin(), zip.end());
+    WriteHostFile(DriveHost("SETUP.EXE"), file);
+    StubHeader.ZipDataOffset = static_cast<uint32_t>(prefix);
+    StubHeader.TotalSize = totalSize;
+    if (State.ArchiveFile) _lclose(State.ArchiveFile);
+    State.ArchiveFile = _lopen(State.OwnPath, OF_READ | OF_SHARE_DENY_WRITE);
+    if (State.ArchiveFile == HFILE_ERROR) throw std::runtime_error("cannot open the own file");
+}
+
+int ExtractionTest::Run() {
+    State.FileCount = 0;
+    State.BytesWritten = 0;
+    State.LastMeterMark = 0;
+    return RunExtraction();
+}
+
+std::string ExtractionTest::DriveHost(const std::string& relative) const {
+    return relative.empty() ? scratch_->Path() : *scratch_ / relative;
+}
+
+std::string ExtractionTest::TargetHost(const std::string& relative) const {
+    return DriveHost(relative.empty() ? "target" : "target/" + relative);
+}
+
+std::vector<std::string> ExtractionTest::BoxTexts() const {
+    std::vector<std::string> texts;
+    for (const auto& box : platform::MessageBoxes()) texts.push_back(box.text);
+    return texts;
+}
+
+std::string ExtractionTest::Message(int index) { return LookupMessage(index); }
+
+}  // namespace quonda_test
