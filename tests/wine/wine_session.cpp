@@ -7,7 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -184,6 +186,8 @@ bool WineSession::StartWineServer() {
 }
 
 void WineSession::Stop() {
+    // A disk left in would still be in the drive in the next run's prefix.
+    for (char letter : std::set<char>(disksInserted_)) EjectDisk(letter);
     if (serverUp_) {
         Run({"wineserver", "-k"}, kToolTimeoutMs);
         Run({"wineserver", "-w"}, kToolTimeoutMs);
@@ -239,7 +243,9 @@ int WineSession::Run(const std::vector<std::string>& argv, int timeoutMs, const 
 Program WineSession::StartProgram(const std::string& exePath, const std::vector<std::string>& args) {
     std::vector<std::string> argv = {"wine", exePath};
     argv.insert(argv.end(), args.begin(), args.end());
-    std::string log = baseDir_ + "/wine-work/" + fs::path(exePath).filename().string() + ".log";
+    // The file name of a Unix or a Windows path ("A:\\SETUP.EXE").
+    std::string name = exePath.substr(exePath.find_last_of("/\\:") + 1);
+    std::string log = baseDir_ + "/wine-work/" + name + ".log";
     return Program{Spawn(argv, log, log), exePath};
 }
 
@@ -263,6 +269,34 @@ DriverResult WineSession::Driver(const std::vector<std::string>& args, int timeo
     result.output = ReadFile(outFile);
     fs::remove(outFile);
     return result;
+}
+
+bool WineSession::DriveCommand(const std::vector<std::string>& args) {
+    DriverResult result = Driver(args);
+    if (result.exitCode == 0) return true;
+    std::string command = "qdriver";
+    for (const std::string& a : args) command += " " + a;
+    std::fprintf(stderr, "%s: exit code %d\n%s", command.c_str(), result.exitCode, result.output.c_str());
+    return false;
+}
+
+bool WineSession::InsertDisk(char letter, const std::string& unixFolder) {
+    // The mount manager takes a missing folder too, and shows it as an empty drive.
+    std::error_code error;
+    if (!fs::is_directory(unixFolder, error)) {
+        std::fprintf(stderr, "InsertDisk: no folder %s\n", unixFolder.c_str());
+        return false;
+    }
+    std::string folder = fs::absolute(unixFolder).lexically_normal().string();
+    if (!DriveCommand({"mount", std::string(1, letter), folder})) return false;
+    disksInserted_.insert(static_cast<char>(std::toupper(static_cast<unsigned char>(letter))));
+    return true;
+}
+
+bool WineSession::EjectDisk(char letter) {
+    if (!DriveCommand({"eject", std::string(1, letter)})) return false;
+    disksInserted_.erase(static_cast<char>(std::toupper(static_cast<unsigned char>(letter))));
+    return true;
 }
 
 std::string WineSession::Screenshot(const std::string& caption, const std::string& name) {

@@ -13,6 +13,7 @@
 #include <sys/types.h>
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,18 @@ public:
     // <build>/wine-screenshots/<name>.png; returns the PNG's path, "" on failure.
     std::string Screenshot(const std::string& caption, const std::string& name);
 
+    // Puts the Unix folder as the disk into removable drive `letter` ('A'..'Z'),
+    // replacing the disk there, through Wine's mount manager: a program that is
+    // already running sees the new disk at its next call (label from the folder's
+    // `.windows-label`, files). No set-up is needed, the mount makes the drive
+    // removable. The drive and disk stay in the prefix until ejected; Stop()
+    // ejects what is still inserted. False when the folder does not exist or the
+    // mount failed (the driver's output goes to stderr).
+    bool InsertDisk(char letter, const std::string& unixFolder);
+    // Leaves removable drive `letter` with no disk. Under Wine its label then reads
+    // "" and file calls fail with "not found".
+    bool EjectDisk(char letter);
+
     // A fresh empty folder <build>/wine-work/<name> for one test's files.
     std::string WorkFolder(const std::string& name);
 
@@ -83,6 +96,7 @@ private:
     bool StartWineServer();
     pid_t Spawn(const std::vector<std::string>& argv, const std::string& outFile, const std::string& errFile);
     int WaitPid(pid_t pid, int timeoutMs);
+    bool DriveCommand(const std::vector<std::string>& args);
 
     std::string error_;
     std::string baseDir_;   // the build folder that holds the prefix, work files and screenshots
@@ -91,6 +105,7 @@ private:
     pid_t xvfb_ = -1;
     bool serverUp_ = false;
     int driverRuns_ = 0;
+    std::set<char> disksInserted_;  // drive letters, upper case
     std::map<std::string, std::string> env_;  // added to / replacing the inherited environment
 };
 

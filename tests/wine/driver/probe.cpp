@@ -8,9 +8,13 @@
 //                    exits with the button pressed (IDYES 6, IDNO 7)
 //   probe -form      a window "Probe form" with an edit control (id 100, text "start")
 //                    and a button "Done" (id 1); Done exits with the edit text's length
+//   probe -disk X    MessageBoxA(NULL, "Disk: <label of X:\\>\nFile: <X:\\DISK.TXT>", "Probe disk",
+//                    MB_OKCANCEL), reading both afresh for every box, as a program asking
+//                    for the next disk would; OK shows the next box, Cancel exits 0
 #include <windows.h>
 
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -55,6 +59,33 @@ int RunForm(HINSTANCE instance) {
     return static_cast<int>(m.wParam);
 }
 
+// The label and the first bytes of DISK.TXT of the disk in the drive now.
+std::string DescribeDisk(char letter) {
+    const std::string root = std::string(1, letter) + ":\\";
+    std::string text = "Disk: ";
+    char label[MAX_PATH + 1];
+    if (GetVolumeInformationA(root.c_str(), label, sizeof label, nullptr, nullptr, nullptr, nullptr, 0))
+        text += label;
+    else
+        text += "error " + std::to_string(GetLastError());
+
+    text += "\nFile: ";
+    HANDLE file = CreateFileA((root + "DISK.TXT").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return text + "error " + std::to_string(GetLastError());
+    char content[200];
+    DWORD read = 0;
+    ReadFile(file, content, sizeof content, &read, nullptr);
+    CloseHandle(file);
+    return text + std::string(content, read);
+}
+
+int AskForDisks(char letter) {
+    while (MessageBoxA(nullptr, DescribeDisk(letter).c_str(), "Probe disk", MB_OKCANCEL) == IDOK) {
+    }
+    return 0;
+}
+
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
@@ -62,6 +93,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
     if (std::strstr(commandLine, "-ask"))
         return MessageBoxA(nullptr, "Go on?", "Probe question", MB_YESNO | MB_ICONQUESTION);
     if (std::strstr(commandLine, "-form")) return RunForm(instance);
+    if (const char* disk = std::strstr(commandLine, "-disk ")) return AskForDisks(disk[6]);
     MessageBoxA(nullptr, "Probe text\nline 2", "Probe caption", MB_ICONERROR);
     return 0;
 }

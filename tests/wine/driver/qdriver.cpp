@@ -15,9 +15,17 @@
 //   qdriver gettext CAPTION CONTROL_ID       WM_GETTEXT
 //   qdriver screenshot CAPTION FILE.bmp      the window as drawn (CAPTION "-": the screen)
 //   qdriver list                             every visible top-level window
+//   qdriver mount LETTER UNIX_FOLDER         makes LETTER: a removable drive holding the
+//                                            folder as its disk, through Wine's mount
+//                                            manager, so that running programs see the swap
+//   qdriver eject LETTER                     leaves LETTER: a removable drive with no disk
+//   qdriver volume LETTER                    the drive's type, label (or label_error),
+//                                            file system, and one files= line per entry of
+//                                            its root, sorted (folders end in /)
 //   qdriver hello                            prints "hello" (a harmless first process)
 //
-// Every command except wait/gone/list/hello first waits (up to 10 s) for its window.
+// LETTER is "A" or "A:". Every window command (msgbox ... screenshot) first waits
+// (up to 10 s) for its window.
 // When several visible windows share the caption, the enabled one wins (a modal box
 // over its disabled owner); msgbox only considers class #32770.
 //
@@ -26,7 +34,10 @@
 // for none. Exit code: 0 done, 1 timed out / not found, 2 bad command line,
 // 3 a Win32 call failed.
 #include <windows.h>
+#include <shellapi.h>
+#include <winioctl.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -434,6 +445,138 @@ int CmdList(int, char**) {
     return kDone;
 }
 
+// ---- drives -------------------------------------------------------------------------
+
+// The request by which Wine's mount manager (re)defines a drive letter as a Unix
+// folder; its configuration tool sends the same. The variable parts (the folder,
+// device and label, NUL-terminated) follow the header at the given offsets.
+struct UnixDriveRequest {
+    ULONG size;  // header and variable parts
+    ULONG type;  // DRIVE_REMOVABLE, DRIVE_FIXED, ...
+    ULONG fsType;
+    DWORD serial;
+    ULONGLONG unixDevice;
+    WCHAR letter;             // lower case
+    USHORT mountPointOffset;  // 0: no folder, an empty drive
+    USHORT deviceOffset;
+    USHORT labelOffset;
+};
+static_assert(sizeof(UnixDriveRequest) == 32, "the mount manager expects a 32-byte header");
+
+const DWORD kDefineUnixDrive = CTL_CODE('m', 32, METHOD_BUFFERED, FILE_READ_ACCESS | FILE_WRITE_ACCESS);
+
+// 'A'..'Z' for "a", "A" or "A:"; 0 for anything else.
+char DriveLetter(const char* arg) {
+    char c = arg[0] >= 'a' && arg[0] <= 'z' ? static_cast<char>(arg[0] - 'a' + 'A') : arg[0];
+    bool valid = c >= 'A' && c <= 'Z' && (arg[1] == '\0' || (arg[1] == ':' && arg[2] == '\0'));
+    return valid ? c : 0;
+}
+
+// Argument `index` as the bytes Wine was given on the Unix command line: the
+// mount manager takes a Unix path, while the ANSI argv loses what the code page lacks.
+std::string UnixArgument(int index) {
+    int count = 0;
+    LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    std::string utf8;
+    if (wide && index < count) {
+        int size = WideCharToMultiByte(CP_UTF8, 0, wide[index], -1, nullptr, 0, nullptr, nullptr);
+        std::vector<char> buf(size > 0 ? size : 1, '\0');
+        WideCharToMultiByte(CP_UTF8, 0, wide[index], -1, buf.data(), size, nullptr, nullptr);
+        utf8 = buf.data();
+    }
+    LocalFree(wide);
+    return utf8;
+}
+
+// Defines `letter` as a removable drive holding `unixFolder` ("": no disk).
+// Returns 0 or the Win32 error.
+DWORD DefineRemovableDrive(char letter, const std::string& unixFolder) {
+    std::vector<char> buffer(sizeof(UnixDriveRequest) + unixFolder.size() + 1, '\0');
+    UnixDriveRequest request = {};
+    request.size = static_cast<ULONG>(buffer.size());
+    request.type = DRIVE_REMOVABLE;
+    request.letter = static_cast<WCHAR>(letter - 'A' + 'a');
+    if (!unixFolder.empty()) {
+        request.mountPointOffset = sizeof request;
+        std::copy(unixFolder.begin(), unixFolder.end(), buffer.begin() + sizeof request);
+    }
+    std::copy_n(reinterpret_cast<const char*>(&request), sizeof request, buffer.begin());
+
+    HANDLE manager = CreateFileW(L"\\\\.\\MountPointManager", GENERIC_READ | GENERIC_WRITE,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (manager == INVALID_HANDLE_VALUE) return GetLastError();
+    DWORD returned = 0;
+    BOOL done = DeviceIoControl(manager, kDefineUnixDrive, buffer.data(), static_cast<DWORD>(buffer.size()),
+                                nullptr, 0, &returned, nullptr);
+    DWORD error = done ? 0 : GetLastError();
+    CloseHandle(manager);
+    return error;
+}
+
+int DefineAndReport(char letter, const std::string& unixFolder) {
+    if (DWORD error = DefineRemovableDrive(letter, unixFolder)) {
+        std::printf("error=the mount manager refused drive %c:\nwin32_error=%lu\n", letter, error);
+        return kFailed;
+    }
+    std::printf("drive=%c:\nfolder=%s\n", letter, Escape(unixFolder).c_str());
+    return kDone;
+}
+
+int CmdMount(int, char** argv) {
+    char letter = DriveLetter(argv[2]);
+    std::string folder = UnixArgument(3);
+    if (!letter || folder.empty() || folder[0] != '/') {
+        std::printf("error=mount needs a drive letter and an absolute Unix folder\n");
+        return kUsage;
+    }
+    return DefineAndReport(letter, folder);
+}
+
+int CmdEject(int, char** argv) {
+    char letter = DriveLetter(argv[2]);
+    if (!letter) {
+        std::printf("error=not a drive letter: %s\n", Escape(argv[2]).c_str());
+        return kUsage;
+    }
+    return DefineAndReport(letter, "");
+}
+
+int CmdVolume(int, char** argv) {
+    char letter = DriveLetter(argv[2]);
+    if (!letter) {
+        std::printf("error=not a drive letter: %s\n", Escape(argv[2]).c_str());
+        return kUsage;
+    }
+    // Windows would ask "insert a disk" for an empty drive; the facts are wanted instead.
+    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+    const std::string root = std::string(1, letter) + ":\\";
+    std::printf("type=%u\n", GetDriveTypeA(root.c_str()));
+
+    char label[MAX_PATH + 1] = "", fileSystem[MAX_PATH + 1] = "";
+    if (GetVolumeInformationA(root.c_str(), label, sizeof label, nullptr, nullptr, nullptr, fileSystem,
+                              sizeof fileSystem))
+        std::printf("label=%s\nfilesystem=%s\n", Escape(label).c_str(), Escape(fileSystem).c_str());
+    else
+        std::printf("label_error=%lu\n", GetLastError());
+
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA entry;
+    HANDLE find = FindFirstFileA((root + "*").c_str(), &entry);
+    if (find == INVALID_HANDLE_VALUE) {
+        std::printf("files_error=%lu\n", GetLastError());
+        return kDone;
+    }
+    do {
+        std::string name = entry.cFileName;
+        if (name == "." || name == "..") continue;
+        names.push_back(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY ? name + "/" : name);
+    } while (FindNextFileA(find, &entry));
+    FindClose(find);
+    std::sort(names.begin(), names.end());  // directory order is whatever the host file system gives
+    for (const std::string& name : names) std::printf("files=%s\n", Escape(name).c_str());
+    return kDone;
+}
+
 int CmdHello(int, char**) {
     std::printf("hello\n");
     return kDone;
@@ -449,7 +592,8 @@ const Command kCommands[] = {
     {"wait", 1, CmdWait},       {"gone", 1, CmdGone},       {"msgbox", 1, CmdMsgbox},
     {"press", 2, CmdPress},     {"click", 2, CmdClick},     {"type", 3, CmdType},
     {"gettext", 2, CmdGettext}, {"screenshot", 2, CmdScreenshot},
-    {"list", 0, CmdList},       {"hello", 0, CmdHello},
+    {"list", 0, CmdList},       {"mount", 2, CmdMount},     {"eject", 1, CmdEject},
+    {"volume", 1, CmdVolume},   {"hello", 0, CmdHello},
 };
 
 }  // namespace
@@ -464,7 +608,9 @@ int main(int argc, char** argv) {
             else std::printf("error=%s needs %d argument(s)\n", c.name, c.minArgs);
         }
     }
-    if (!known) std::printf("error=usage: qdriver wait|gone|msgbox|press|click|type|gettext|screenshot|list|hello ...\n");
+    if (!known)
+        std::printf("error=usage: qdriver wait|gone|msgbox|press|click|type|gettext|screenshot|list|"
+                    "mount|eject|volume|hello ...\n");
     std::fflush(stdout);
     return result;
 }
