@@ -45,15 +45,38 @@ StubCrc ParseCrcMode(const std::string& text) {
     throw BuildError("--crc takes none, file or sections, not '" + text + "'");
 }
 
+uint64_t ParseDiskSize(const std::string& text) {
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long long value = std::strtoull(text.c_str(), &end, 10);
+    if (text.empty() || text[0] < '0' || text[0] > '9' || *end != 0 || errno != 0 || value == 0)
+        throw BuildError("--span-size needs a number of bytes, such as 1457664, not '" + text + "'");
+    return value;
+}
+
+SpanForm ParseSpanForm(const std::string& text) {
+    if (text == "exe") return SpanForm::ExeVolumes;
+    if (text == "zip") return SpanForm::ZipVolumes;
+    throw BuildError("--span-form takes exe or zip, not '" + text + "'");
+}
+
 }  // namespace
 
 const char* UsageText() {
     return "usage: quonda-build --stub STUB --zip ZIP --out OUT [options]\n"
-           "Writes a self-extractor: the stub quonda-sfx.exe with the ZIP archive and texts.\n"
+           "       quonda-build --stub STUB --zip ZIP --out FOLDER --span-size BYTES [options]\n"
+           "Writes a self-extractor: the stub quonda-sfx.exe with the ZIP archive and texts;\n"
+           "with --span-size, a spanned set of disks FOLDER/disk1, FOLDER/disk2, ...\n"
            "\n"
            "  --stub STUB              the stub image (quonda-sfx.exe, as linked)\n"
            "  --zip ZIP                the archive (single file, no ZIP64)\n"
-           "  --out OUT                the self-extractor to write\n"
+           "  --out OUT                the self-extractor to write (the folder of the disks\n"
+           "                           with --span-size)\n"
+           "  --span-size BYTES        spread the archive over disks of BYTES each\n"
+           "                           (1457664 for a 1.44 MB floppy), labelled PKBACK# 001...\n"
+           "  --span-form exe|zip      volumes NAME.EXE, the first being the program (default),\n"
+           "                           or NAME.ZIP with the program NAME.EXE on disk 1\n"
+           "  --name NAME              the program's name on the disks (default SETUP)\n"
            "  --folder TEXT            default target folder (up to 260 characters)\n"
            "  --startup-message TEXT   message shown before the dialog (up to 513)\n"
            "  --caption TEXT           dialog caption (up to 64); sets flag 0x10\n"
@@ -74,6 +97,9 @@ const char* UsageText() {
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     CommandLine line;
     BuildOptions& options = line.options;
+    SpanOptions span;
+    bool spanSize = false;
+    bool spanDetail = false;  // --span-form or --name
     for (size_t i = 0; i < args.size(); i++) {
         const std::string& arg = args[i];
         if (arg == "--help" || arg == "-h") {
@@ -91,7 +117,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
 
         static const char* const valueOptions[] = {"--stub", "--zip", "--out", "--folder",
                                                    "--startup-message", "--caption", "--info",
-                                                   "--flags", "--crc"};
+                                                   "--flags", "--crc", "--span-size",
+                                                   "--span-form", "--name"};
         bool takesValue = false;
         for (const char* name : valueOptions) takesValue = takesValue || arg == name;
         if (!takesValue)
@@ -107,10 +134,21 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
         else if (arg == "--caption") options.caption = value;
         else if (arg == "--info") options.info = value;
         else if (arg == "--flags") options.flags |= ParseHexFlags(value);
-        else options.crc = ParseCrcMode(value);
+        else if (arg == "--crc") options.crc = ParseCrcMode(value);
+        else if (arg == "--span-size") {
+            span.diskSize = ParseDiskSize(value);
+            spanSize = true;
+        } else {
+            if (arg == "--span-form") span.form = ParseSpanForm(value);
+            else span.baseName = value;
+            spanDetail = true;
+        }
     }
     if (line.stubPath.empty() || line.zipPath.empty() || line.outPath.empty())
         throw BuildError("--stub, --zip and --out are all required (see --help)");
+    if (spanDetail && !spanSize)
+        throw BuildError("--span-form and --name apply to spanned sets; add --span-size (see --help)");
+    if (spanSize) line.span = span;
     return line;
 }
 

@@ -2,10 +2,12 @@
 #ifndef QUONDA_BUILDER_COMMAND_LINE_H
 #define QUONDA_BUILDER_COMMAND_LINE_H
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "builder/sfx_builder.h"
+#include "builder/spanned_set.h"
 
 namespace quonda {
 
@@ -13,8 +15,9 @@ struct CommandLine {
     bool help = false;     // --help: print UsageText() and do nothing else
     std::string stubPath;
     std::string zipPath;
-    std::string outPath;
+    std::string outPath;     // the self-extractor, or with span the folder of the disks
     BuildOptions options;
+    std::optional<SpanOptions> span;  // set by --span-size: build a spanned set
 };
 
 // Parses the arguments after the program name. Throws BuildError for an

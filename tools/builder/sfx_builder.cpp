@@ -3,9 +3,7 @@
 
 #include <algorithm>
 
-#include "builder/pe_image.h"
 #include "builder/stub_crc.h"
-#include "builder/zip_archive.h"
 #include "container/stub_header.h"
 
 namespace quonda {
@@ -61,16 +59,12 @@ std::string DescribeBuild(const BuildOptions& options, size_t entryCount, uint64
            " bytes); flags " + Hex32(flags) + "; " + crcModes[mode] + ".";
 }
 
-Bytes BuildSelfExtractor(const Bytes& stub, const Bytes& zip, const BuildOptions& options) {
-    const uint32_t flags = EffectiveFlags(options);
-    if (flags & (SFXF_SPANNED | SFXF_SPAN_EXE))
-        throw BuildError("spanned sets are not supported yet; leave out the flags " +
-                         Hex32(SFXF_SPANNED) + " and " + Hex32(SFXF_SPAN_EXE));
-
-    const PeImage image = ParsePeImage(stub);
-    const size_t headerOffset = CheckStub(stub, image);
-    const ZipLayout layout = ReadZipLayout(zip);
-    if (layout.totalUncompressed > UINT32_MAX)
+CheckedInputs CheckInputs(const Bytes& stub, const Bytes& zip, const BuildOptions& options) {
+    CheckedInputs checked;
+    checked.image = ParsePeImage(stub);
+    checked.headerOffset = CheckStub(stub, checked.image);
+    checked.layout = ReadZipLayout(zip);
+    if (checked.layout.totalUncompressed > UINT32_MAX)
         throw BuildError("the archive's entries unpack to more than 4 GiB");
 
     TextBlockStrings texts;
@@ -78,8 +72,31 @@ Bytes BuildSelfExtractor(const Bytes& stub, const Bytes& zip, const BuildOptions
     texts.startupMessage = options.startupMessage;
     texts.caption = options.caption;
     texts.info = options.info ? *options.info
-                              : DescribeBuild(options, layout.entries.size(), layout.totalUncompressed);
-    const Bytes textBlock = EncodeTextBlock(texts);
+                              : DescribeBuild(options, checked.layout.entries.size(),
+                                              checked.layout.totalUncompressed);
+    checked.textBlock = EncodeTextBlock(texts);
+    return checked;
+}
+
+void SealStub(Bytes& file, size_t headerOffset, const StubHeaderValues& values, StubCrc crc) {
+    WriteStubHeader(file, headerOffset, values);
+    if (crc != StubCrc::None) {
+        const size_t field = headerOffset + STUB_OFF_STUB_CRC;
+        PutU32(file, field, ComputeStubCrc(file, values.flags, values.zipDataOffset, field));
+    }
+}
+
+Bytes BuildSelfExtractor(const Bytes& stub, const Bytes& zip, const BuildOptions& options) {
+    const uint32_t flags = EffectiveFlags(options);
+    if (flags & (SFXF_SPANNED | SFXF_SPAN_EXE))
+        throw BuildError("a single file cannot be a spanned set; leave out the flags " +
+                         Hex32(SFXF_SPANNED) + " and " + Hex32(SFXF_SPAN_EXE) +
+                         ", or build the set of disks with quonda-build --span-size");
+
+    const CheckedInputs checked = CheckInputs(stub, zip, options);
+    const PeImage& image = checked.image;
+    const ZipLayout& layout = checked.layout;
+    const Bytes& textBlock = checked.textBlock;
 
     // The payload section: the TextBlock, the archive right behind it, and
     // zeros up to the file alignment.
@@ -106,13 +123,7 @@ Bytes BuildSelfExtractor(const Bytes& stub, const Bytes& zip, const BuildOptions
     values.totalSize = static_cast<uint32_t>(layout.totalUncompressed);
     values.flags = flags;
     values.entryPoint = image.entryPoint;
-    WriteStubHeader(out, headerOffset, values);
-
-    // Last: nothing below may change a byte before the ZIP data.
-    if (options.crc != StubCrc::None) {
-        const uint32_t crc = ComputeStubCrc(out, flags, zipDataOffset, headerOffset + STUB_OFF_STUB_CRC);
-        PutU32(out, headerOffset + STUB_OFF_STUB_CRC, crc);
-    }
+    SealStub(out, checked.headerOffset, values, options.crc);
     return out;
 }
 

@@ -3,9 +3,9 @@
 //
 // The build is a sequence of steps over the output bytes (check the stub,
 // lay out the payload section, move the archive's offsets, fill in the
-// header, seal with the CRC). A spanned set would run the same steps for its
-// first volume with that volume's part of the archive; it is not built yet,
-// and the flags that ask for it are refused.
+// header, seal with the CRC). A spanned set (spanned_set.h) shares the first
+// and the last step; this single-file build refuses the flags that ask for a
+// spanned set.
 #ifndef QUONDA_BUILDER_SFX_BUILDER_H
 #define QUONDA_BUILDER_SFX_BUILDER_H
 
@@ -16,8 +16,10 @@
 
 #include "builder/build_error.h"
 #include "builder/byte_buffer.h"
+#include "builder/pe_image.h"
 #include "builder/stub_header_io.h"
 #include "builder/text_block.h"
+#include "builder/zip_archive.h"
 
 namespace quonda {
 
@@ -48,6 +50,23 @@ uint32_t EffectiveFlags(const BuildOptions& options);
 // The default creation information: one line naming the tool, the entries,
 // the flag word and the CRC mode. Depends only on its arguments.
 std::string DescribeBuild(const BuildOptions& options, size_t entryCount, uint64_t totalSize);
+
+// What the first step found out about the inputs.
+struct CheckedInputs {
+    PeImage image;
+    size_t headerOffset = 0;  // of the StubHeader, in the stub
+    ZipLayout layout;
+    Bytes textBlock;          // encoded; the default info describes options as given
+};
+
+// The first step: checks the stub and the archive and encodes the texts.
+// Throws BuildError for anything the stub cannot use.
+CheckedInputs CheckInputs(const Bytes& stub, const Bytes& zip, const BuildOptions& options);
+
+// The last step: writes the completed StubHeader at headerOffset and then,
+// unless crc is None, the stub CRC up to values.zipDataOffset (from where
+// values.flags says). Nothing before the ZIP data may change afterwards.
+void SealStub(Bytes& file, size_t headerOffset, const StubHeaderValues& values, StubCrc crc);
 
 // The whole build. Throws BuildError when the stub, the archive or the texts
 // cannot be used. The result depends only on the arguments.
