@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <stdexcept>
 
 #include "container/sfx_state.h"
@@ -41,6 +42,32 @@ TreeItem FileItem(const Bytes& bytes, int64_t mtime) {
 
 TreeItem FileItem(const std::string& text, int64_t mtime) {
     return FileItem(Bytes(text.begin(), text.end()), mtime);
+}
+
+Bytes TextBytes(size_t size, unsigned seed) {
+    static const char* const words[] = {"archive", "floppy", "quonda", "folder", "meter",
+                                        "the",     "of",     "unzip",  "data",   "disk\r\n"};
+    std::mt19937 random(seed);
+    Bytes out;
+    while (out.size() < size) {
+        std::string word = words[random() % 10];
+        out.insert(out.end(), word.begin(), word.end());
+        out.push_back(' ');
+    }
+    out.resize(size);
+    return out;
+}
+
+void ExpectSameTree(const Tree& expected, const Tree& actual) {
+    for (const auto& [path, item] : expected) {
+        auto found = actual.find(path);
+        ASSERT_NE(found, actual.end()) << path << " is missing";
+        EXPECT_EQ(found->second.folder, item.folder) << path;
+        if (item.folder) continue;
+        EXPECT_TRUE(found->second.bytes == item.bytes) << path << " differs";
+        EXPECT_EQ(found->second.mtime, item.mtime) << path << " has another time";
+    }
+    for (const auto& item : actual) EXPECT_TRUE(expected.count(item.first)) << item.first << " is extra";
 }
 
 Tree ReadTree(const std::string& hostFolder) {

@@ -36,6 +36,11 @@ void WriteTree(const std::string& hostFolder, const Tree& tree);
 // A file item.
 TreeItem FileItem(const Bytes& bytes, int64_t mtime);
 TreeItem FileItem(const std::string& text, int64_t mtime);
+// Text-like bytes: words and line ends in a seeded order.
+Bytes TextBytes(size_t size, unsigned seed);
+// Every item of expected is in actual with the same kind, bytes and time,
+// and actual has nothing more.
+void ExpectSameTree(const Tree& expected, const Tree& actual);
 // Seconds since 1970 of a UTC date and time.
 int64_t UtcSeconds(int year, int month, int day, int hour, int minute, int second);
 

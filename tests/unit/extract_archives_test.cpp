@@ -4,7 +4,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <random>
 
 #include "container/sfx_state.h"
 #include "platform/posix/test_control.h"
@@ -14,20 +13,6 @@
 
 namespace quonda_test {
 namespace {
-
-Bytes TextBytes(size_t size, unsigned seed) {
-    static const char* const words[] = {"archive", "floppy", "quonda", "folder", "meter",
-                                        "the",     "of",     "unzip",  "data",   "disk\r\n"};
-    std::mt19937 random(seed);
-    Bytes out;
-    while (out.size() < size) {
-        std::string word = words[random() % 10];
-        out.insert(out.end(), word.begin(), word.end());
-        out.push_back(' ');
-    }
-    out.resize(size);
-    return out;
-}
 
 int64_t Stamp(int n) {
     return UtcSeconds(2021, 1 + n % 12, 1 + n % 28, n % 24, (n * 7) % 60, (n * 2) % 60);
@@ -57,18 +42,6 @@ int FileCountOf(const Tree& tree) {
     int files = 0;
     for (const auto& item : tree) files += !item.second.folder;
     return files;
-}
-
-void ExpectSameTree(const Tree& expected, const Tree& actual) {
-    for (const auto& [path, item] : expected) {
-        auto found = actual.find(path);
-        ASSERT_NE(found, actual.end()) << path << " is missing";
-        EXPECT_EQ(found->second.folder, item.folder) << path;
-        if (item.folder) continue;
-        EXPECT_TRUE(found->second.bytes == item.bytes) << path << " differs";
-        EXPECT_EQ(found->second.mtime, item.mtime) << path << " has another time";
-    }
-    for (const auto& item : actual) EXPECT_TRUE(expected.count(item.first)) << item.first << " is extra";
 }
 
 // Files first, then the folder entries, deepest first: a folder's own entry
