@@ -22,17 +22,6 @@ namespace fs = std::filesystem;
 
 namespace quonda_test {
 
-int64_t UtcSeconds(int year, int month, int day, int hour, int minute, int second) {
-    struct tm t {};
-    t.tm_year = year - 1900;
-    t.tm_mon = month - 1;
-    t.tm_mday = day;
-    t.tm_hour = hour;
-    t.tm_min = minute;
-    t.tm_sec = second;
-    return static_cast<int64_t>(timegm(&t));
-}
-
 TreeItem FileItem(const Bytes& bytes, int64_t mtime) {
     TreeItem item;
     item.bytes = bytes;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "support/scratch_folder.h"
+#include "support/utc_time.h"
 
 namespace quonda_test {
 
@@ -41,8 +42,6 @@ Bytes TextBytes(size_t size, unsigned seed);
 // Every item of expected is in actual with the same kind, bytes and time,
 // and actual has nothing more.
 void ExpectSameTree(const Tree& expected, const Tree& actual);
-// Seconds since 1970 of a UTC date and time.
-int64_t UtcSeconds(int year, int month, int day, int hour, int minute, int second);
 
 class ExtractionTest : public ::testing::Test {
 protected:

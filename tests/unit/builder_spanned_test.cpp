@@ -21,6 +21,7 @@
 #include "builder/spanned_set.h"
 #include "builder/stub_crc.h"
 #include "container/stub_header.h"
+#include "support/byte_fields.h"
 #include "support/synthetic_pe.h"
 #include "support/zip_maker.h"
 
@@ -34,33 +35,12 @@ using quonda::SpanForm;
 using quonda::SpanOptions;
 using namespace quonda_test;
 
-uint32_t U32(const Bytes& b, size_t at) {
-    return b.at(at) | b.at(at + 1) << 8 | b.at(at + 2) << 16 | static_cast<uint32_t>(b.at(at + 3)) << 24;
-}
-uint16_t U16(const Bytes& b, size_t at) { return static_cast<uint16_t>(b.at(at) | b.at(at + 1) << 8); }
-void SetU32(Bytes& b, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; i++) b.at(at + i) = static_cast<uint8_t>(v >> (8 * i));
-}
-void SetU16(Bytes& b, size_t at, uint16_t v) {
-    b.at(at) = static_cast<uint8_t>(v);
-    b.at(at + 1) = static_cast<uint8_t>(v >> 8);
-}
 void Put16(Bytes& b, uint16_t v) { b.insert(b.end(), {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)}); }
 void Put32(Bytes& b, uint32_t v) {
     for (int i = 0; i < 4; i++) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 void PutBytes(Bytes& b, const Bytes& more) { b.insert(b.end(), more.begin(), more.end()); }
 Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
-
-// Bit-by-bit CRC-32 (reflected 0xEDB88320), independent of the builder's.
-uint32_t ReferenceCrc(const Bytes& bytes, size_t begin, size_t end) {
-    uint32_t crc = 0xFFFFFFFFu;
-    for (size_t i = begin; i < end; i++) {
-        crc ^= bytes[i];
-        for (int bit = 0; bit < 8; bit++) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
-    }
-    return ~crc;
-}
 
 Bytes Pattern(size_t length, uint8_t seed) {
     Bytes bytes(length);

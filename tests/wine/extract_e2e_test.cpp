@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "support/utc_time.h"
 #include "wine/wine_session.h"
 
 namespace wine {
@@ -105,17 +106,6 @@ Bytes Noise(size_t size, uint32_t seed) {
     return out;
 }
 
-time_t Utc(int year, int month, int day, int hour, int minute, int second) {
-    std::tm t{};
-    t.tm_year = year - 1900;
-    t.tm_mon = month - 1;
-    t.tm_mday = day;
-    t.tm_hour = hour;
-    t.tm_min = minute;
-    t.tm_sec = second;
-    return timegm(&t);
-}
-
 // A file or, with a name ending in "/", a folder of an archive.
 struct Entry {
     std::string name;
@@ -130,11 +120,11 @@ bool IsFolder(const std::string& name) { return !name.empty() && name.back() == 
 // Info-ZIP stores "media/photo.jpg" (zip -n .jpg) and deflates the others.
 std::vector<Entry> SampleEntries() {
     return {
-        {"readme.txt", Prose(1500, 1), Utc(1999, 12, 31, 23, 59, 58)},
+        {"readme.txt", Prose(1500, 1), quonda_test::UtcSeconds(1999, 12, 31, 23, 59, 58)},
         {"docs/", {}, 0},
-        {"docs/empty.dat", {}, Utc(2004, 2, 29, 12, 0, 0)},
-        {"media/photo.jpg", Noise(70000, 2), Utc(2010, 6, 15, 8, 30, 44)},
-        {"docs/guide/manual.txt", Prose(150000, 3), Utc(2023, 11, 5, 17, 42, 10)},
+        {"docs/empty.dat", {}, quonda_test::UtcSeconds(2004, 2, 29, 12, 0, 0)},
+        {"media/photo.jpg", Noise(70000, 2), quonda_test::UtcSeconds(2010, 6, 15, 8, 30, 44)},
+        {"docs/guide/manual.txt", Prose(150000, 3), quonda_test::UtcSeconds(2023, 11, 5, 17, 42, 10)},
         {"logs/", {}, 0},
     };
 }
@@ -364,7 +354,7 @@ TEST_F(ExtractTest, FileAlreadyThereIsReplacedOnlyWhenTheAnswerSaysSo) {
     const std::vector<Entry> entries = SampleEntries();
     const std::string zip = MakeZip(entries);
     const Bytes kOld = {'a', 'n', ' ', 'o', 'l', 'd', 'e', 'r', ' ', 'p', 'h', 'o', 't', 'o', '\n'};
-    const time_t kOldTime = Utc(1990, 1, 2, 3, 4, 6);
+    const time_t kOldTime = quonda_test::UtcSeconds(1990, 1, 2, 3, 4, 6);
     const struct {
         const char* name;
         std::vector<std::string> buildOptions;
