@@ -3,7 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <regex>
+#include <cstdio>
+#include <cstdlib>
 
 #include "builder/spanned_set.h"
 #include "container/sfx_state.h"
@@ -22,8 +23,16 @@ namespace {
 namespace fs = std::filesystem;
 using quonda::SpanForm;
 
-const char kPleaseInsert[] = "Please insert disk (\\d+) in drive A:\\.";
-const char kNoDiskOfTheSet[] = "[^]*Insert disk number (\\d+)\\.";
+// The disk a prompt asks for, or 0 for any other box.
+int DiskAskedFor(const std::string& text) {
+    int disk = 0;
+    char drive = 0;
+    if (std::sscanf(text.c_str(), "Please insert disk %d in drive %c:.", &disk, &drive) == 2 && drive == 'A')
+        return disk;
+    const std::string missing = "missing or has an incorrect label.\nInsert disk number ";
+    size_t at = text.find(missing);
+    return at == std::string::npos ? 0 : std::atoi(text.c_str() + at + missing.size());
+}
 
 int64_t Stamp(int n) { return UtcSeconds(2019, 1 + n, 10 + n, 8 + n, 30, 2 * n); }
 
@@ -79,13 +88,10 @@ protected:
     // Retry after "no disk of the set".
     void InsertDisksWhenAsked() {
         platform::OnMessageBox([this](const platform::MessageBoxCall& box) {
-            std::smatch match;
-            if (std::regex_match(box.text, match, std::regex(kPleaseInsert))) {
-                Insert(std::stoi(match[1]));
-            } else if (std::regex_match(box.text, match, std::regex(kNoDiskOfTheSet))) {
-                Insert(std::stoi(match[1]));
-                platform::QueueAnswer(IDRETRY);
-            }
+            int disk = DiskAskedFor(box.text);
+            if (disk == 0) return;
+            Insert(disk);
+            if (box.style & MB_ABORTRETRYIGNORE) platform::QueueAnswer(IDRETRY);
         });
     }
 
@@ -203,12 +209,10 @@ TEST_F(SpannedExtraction, UnlabelledDisksGoOnWithIgnore) {
     // Copies of the disks without labels: every request is answered with
     // Ignore once the right copy is in.
     platform::OnMessageBox([this](const platform::MessageBoxCall& box) {
-        std::smatch match;
-        if (std::regex_match(box.text, match, std::regex(kPleaseInsert)) ||
-            std::regex_match(box.text, match, std::regex(kNoDiskOfTheSet))) {
-            Insert(std::stoi(match[1]), false);
-            if (box.style & MB_ABORTRETRYIGNORE) platform::QueueAnswer(IDIGNORE);
-        }
+        int disk = DiskAskedFor(box.text);
+        if (disk == 0) return;
+        Insert(disk, false);
+        if (box.style & MB_ABORTRETRYIGNORE) platform::QueueAnswer(IDIGNORE);
     });
     ASSERT_EQ(Run(), 0) << ::testing::PrintToString(BoxTexts());
     ExpectSameTree(tree, ReadTree(TargetHost()));
