@@ -266,12 +266,23 @@ done:
     return result;
 }
 
+// The tables of the block being decoded while its data is read: reading
+// may unwind past the decoder, and ReleaseBlockTables frees what it left.
+static CodeTable BlockTables[2];
+
+void ReleaseBlockTables(void) {
+    FreeCodeTable(BlockTables[0]);
+    FreeCodeTable(BlockTables[1]);
+    BlockTables[0] = BlockTables[1] = 0;
+}
+
 // The data of a fixed or dynamic block, then its tables released.
 static int DecodeAndRelease(CodeTable literals, CodeTable distances, int literalWidth,
                             int distanceWidth) {
+    BlockTables[0] = literals;
+    BlockTables[1] = distances;
     int result = DecodeBlockData(literals, distances, literalWidth, distanceWidth);
-    FreeCodeTable(literals);
-    FreeCodeTable(distances);
+    ReleaseBlockTables();
     return result ? INFLATE_BAD_DATA : INFLATE_OK;
 }
 
@@ -344,8 +355,9 @@ int DecodeDynamicBlock(void) {
         FreeCodeTable(table);
         return result;
     }
+    BlockTables[0] = table;
     result = ReadCodeLengths(table, width, lengths, literalCount + distanceCount);
-    FreeCodeTable(table);
+    ReleaseBlockTables();
     if (result != INFLATE_OK) return result;
 
     CodeTable literals, distances;

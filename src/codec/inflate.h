@@ -57,6 +57,10 @@ int  BuildCodeTable(const uint16_t* lengths, int n, int s, const uint16_t* base,
                     const uint16_t* extra, CodeTable* table, int* width);
 void FreeCodeTable(CodeTable table);
 
+// A run that unwinds from inside a block (a read or write error, an abort)
+// leaves that block's tables behind; the run's guard hands them back here.
+void ReleaseBlockTables(void);
+
 #ifdef __cplusplus
 }
 #endif

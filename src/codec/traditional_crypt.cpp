@@ -27,7 +27,8 @@ void InitKeys(const char* password) {
 
 uint8_t DecryptByte(void) {
     uint16_t t = (uint16_t)(Keys[2] | 2);
-    return (uint8_t)((uint16_t)(t * (t ^ 1)) >> 8);
+    // Unsigned: the product of two 16-bit values overflows an int.
+    return (uint8_t)((uint16_t)((uint32_t)t * (t ^ 1u)) >> 8);
 }
 
 void DecryptInPlace(uint8_t* bytes, uint32_t count) {

@@ -67,13 +67,16 @@ void ReadLocalHeader(void) {
 
     uint16_t nameLength = ReadU16(header + LOCAL_NAME_LENGTH_OFFSET);
     if (nameLength > MAX_NAME_LENGTH) RaiseFatalMessage(MSG_NAME_TOO_LONG);
-    // Without a name there is nothing to write the entry to.
-    if (nameLength == 0) RaiseFatalMessage(MSG_BAD_HEADER);
     ReadName(nameLength, State.EntryName);
+    // The name ends at its first NUL, for every use below: a folder entry is
+    // one whose name, as a string, ends in a separator. Without a name there
+    // is nothing to write the entry to.
+    int length = lstrlenA(State.EntryName);
+    if (length == 0) RaiseFatalMessage(MSG_BAD_HEADER);
     CheckEntryName(State.EntryName);
     Skip(ReadU16(header + LOCAL_EXTRA_LENGTH_OFFSET));
 
-    char last = State.EntryName[nameLength - 1];
+    char last = State.EntryName[length - 1];
     lstrcpyA(State.OutputName, State.EntryName);
     if (last == '/' || last == '\\') {
         CreateFolders();

@@ -1,5 +1,6 @@
 // One extraction run under its own guard: a fatal error, a prompt given up
 // or a confirmed abort ends the run, not the program.
+#include "codec/inflate.h"
 #include "container/sfx_state.h"
 #include "extract/extract_run.h"
 #include "extract/multi_volume.h"
@@ -21,10 +22,13 @@ int RunExtraction(void) {
                 RaiseFatalError(LookupMessage(MSG_IO_ERROR));
         }
         WalkArchive();
-    } else if (State.OutputFile) {
-        // The file being written stays on disk as far as it got.
-        _lclose(State.OutputFile);
-        State.OutputFile = 0;
+    } else {
+        ReleaseBlockTables();
+        if (State.OutputFile) {
+            // The file being written stays on disk as far as it got.
+            _lclose(State.OutputFile);
+            State.OutputFile = 0;
+        }
     }
     SetCursor(State.ArrowCursor);
     State.ExtractRunning = 0;

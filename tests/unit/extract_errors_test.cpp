@@ -181,6 +181,54 @@ TEST_F(ExtractErrors, EachConditionShowsItsMessage) {
     }
 }
 
+TEST_F(ExtractErrors, ReadErrorInsideADeflatedBlockFreesTheBlocksTables) {
+    const size_t data = SecondEntry() + kLocalHeaderBytes + std::string("second.txt").size();
+    // Letters from a small alphabet: zlib codes them in a dynamic block. The
+    // archive is cut inside the block, past the first 2048-byte read.
+    std::string letters;
+    uint32_t seed = 12345;
+    for (int i = 0; i < 12000; i++) {
+        seed = seed * 1103515245u + 12345u;
+        letters += static_cast<char>('a' + (seed >> 16) % 12);
+    }
+    Bytes dynamicBlock = TwoEntries(TextEntry("second.txt", letters, ZipMethod::Deflated));
+    dynamicBlock.resize(data + 3000);
+    // A fixed block of literals 255 filling the first read, the entry
+    // claiming one byte more than the file holds.
+    std::string fixed(2048, '\xff');
+    fixed[0] = '\xfb';
+    Bytes fixedBlock = TwoEntries(TextEntry("second.txt", fixed));
+    Put16(fixedBlock, SecondEntry() + kLocalMethod, 8);
+    fixedBlock[SecondEntry() + 18] = 0x01;  // compressed size 2049
+    fixedBlock.resize(data + 2048);
+
+    const std::pair<const char*, const Bytes*> cases[] = {{"dynamic block", &dynamicBlock},
+                                                          {"fixed block", &fixedBlock}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first);
+        SetUp();
+        InstallArchive(*c.second);
+        const size_t before = platform::LiveMemoryBlocks();
+        ExpectFailure(ReadReport(2));
+        EXPECT_EQ(platform::LiveMemoryBlocks(), before);
+        TearDown();
+    }
+}
+
+TEST_F(ExtractErrors, NameEndsAtItsFirstNul) {
+    // As a string "a/b" is a file, whatever follows the NUL: it is written
+    // inside the target folder, not taken for a folder entry outside it.
+    InstallArchive(TwoEntries(TextEntry(std::string("a/b\0/", 5), "inside")));
+    EXPECT_EQ(Run(), 0) << ::testing::PrintToString(BoxTexts());
+    EXPECT_EQ(ReadHostFile(TargetHost("a/b")), Bytes({'i', 'n', 's', 'i', 'd', 'e'}));
+    ExpectNothingOutsideTarget();
+
+    SetUp();
+    InstallArchive(TwoEntries(TextEntry(std::string("\0name", 5), "x")));
+    ExpectFailure("Invalid ZIP header.  Possible cause: file transfer error.");
+    EXPECT_EQ(ReadTree(TargetHost()).size(), 1u);
+}
+
 TEST_F(ExtractErrors, UnknownMethodLeavesTheEmptyFileButAnEmptyEntryNeedsNoMethod) {
     Bytes zip = TwoEntries(TextEntry("odd.bin", "imploded, say"));
     Put16(zip, SecondEntry() + kLocalMethod, 6);
