@@ -37,12 +37,13 @@ fuzz-build: setup
 	@cmake --build $(FUZZ) -j$(JOBS)
 
 fuzz: fuzz-build
-	@for target in inflate_fuzzer inflate_refill_fuzzer; do \
+	@for pair in inflate_fuzzer:seeds inflate_refill_fuzzer:seeds archive_walk_fuzzer:archive_seeds; do \
+	    target=$${pair%%:*}; seeds=$${pair#*:}; \
 	    echo "fuzz: $$target for $(FUZZ_SECONDS) s"; \
 	    $(FUZZ)/tests/fuzz/$$target -max_total_time=$(FUZZ_SECONDS) -max_len=8192 -timeout=10 \
 	        -rss_limit_mb=1024 -print_final_stats=1 -create_missing_dirs=1 \
 	        -artifact_prefix=$(FUZZ)/tests/fuzz/artifacts/$$target- \
-	        $(FUZZ)/tests/fuzz/corpus/$$target $(FUZZ)/tests/fuzz/seeds || exit 1; \
+	        $(FUZZ)/tests/fuzz/corpus/$$target $(FUZZ)/tests/fuzz/$$seeds || exit 1; \
 	done
 
 # Benchmarks measure unsanitized, optimised code: a configuration of their own.

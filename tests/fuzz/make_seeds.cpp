@@ -1,13 +1,22 @@
-// make_fuzz_seeds FOLDER: writes the fuzz targets' seed corpus, raw DEFLATE
-// streams made by zlib that between them hold every block type, every zlib
-// strategy, streams longer than one input block (2048 bytes), output longer
-// than the window, a stored block across the window's end, and several
-// blocks in one stream.
+// make_fuzz_seeds DEFLATE_FOLDER ARCHIVE_FOLDER FIXTURE_FOLDER: writes the
+// fuzz targets' seed corpora.
+//
+// DEFLATE_FOLDER, for the decoder's targets: raw DEFLATE streams made by zlib
+// that between them hold every block type, every zlib strategy, streams
+// longer than one input block (2048 bytes), output longer than the window, a
+// stored block across the window's end, and several blocks in one stream.
+//
+// ARCHIVE_FOLDER, for archive_walk_fuzzer: its option byte, then a small
+// ZIP file: stored and deflated entries, folders, names that reach outside
+// the target folder, a name met twice (each answer to the overwrite question),
+// data descriptors, extra fields and comments, damaged entries, a spanned set,
+// and the encrypted archives and sample.zip of FIXTURE_FOLDER (tests/fixtures).
 #include <zlib.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -70,53 +79,251 @@ Bytes Deflate(const Bytes& data, int level, int strategy, const std::vector<Part
     return out;
 }
 
-}  // namespace
+// ---- Small ZIP files ----
 
-int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: make_fuzz_seeds FOLDER\n");
-        return 2;
+void Put16(Bytes& out, unsigned value) {
+    out.push_back(uint8_t(value));
+    out.push_back(uint8_t(value >> 8));
+}
+
+void Put32(Bytes& out, uint32_t value) {
+    Put16(out, value & 0xFFFF);
+    Put16(out, value >> 16);
+}
+
+void Append(Bytes& out, const Bytes& more) { out.insert(out.end(), more.begin(), more.end()); }
+void Append(Bytes& out, const std::string& more) { out.insert(out.end(), more.begin(), more.end()); }
+
+const unsigned DosTime = 12 << 11 | 34 << 5 | 28;           // 12:34:56
+const unsigned DosDate = (2024 - 1980) << 9 | 3 << 5 | 5;   // 2024-03-05
+const unsigned FlagDescriptor = 0x0008;
+
+struct Entry {
+    std::string name;
+    Bytes data;            // as extracted
+    unsigned method = 8;   // 8: deflated; anything else: the data stored as they are
+    bool descriptor = false;
+    Bytes extra;           // the same in the local and the central header
+    std::string comment;   // central header only
+    uint32_t crcDelta = 0; // added to the stored CRC-32
+};
+
+uint32_t Crc(const Bytes& data) {
+    return uint32_t(crc32(crc32(0, nullptr, 0), data.data(), static_cast<uInt>(data.size())));
+}
+
+// Local headers with their data (sizes always in the local header, as the
+// stub needs them there), then the central directory and its end record
+// unless `central` is false.
+Bytes Zip(const std::vector<Entry>& entries, bool central = true, const std::string& comment = "") {
+    Bytes out, directory;
+    for (const Entry& entry : entries) {
+        const Bytes packed = entry.method == 8 ? Deflate(entry.data, 6, Z_DEFAULT_STRATEGY) : entry.data;
+        const uint32_t crc = Crc(entry.data) + entry.crcDelta;
+        const unsigned flags = entry.descriptor ? FlagDescriptor : 0;
+        const uint32_t offset = uint32_t(out.size());
+        Append(out, std::string("PK\x03\x04", 4));
+        for (unsigned field : {20u, flags, entry.method, DosTime, DosDate}) Put16(out, field);
+        for (uint32_t field : {crc, uint32_t(packed.size()), uint32_t(entry.data.size())}) Put32(out, field);
+        Put16(out, unsigned(entry.name.size()));
+        Put16(out, unsigned(entry.extra.size()));
+        Append(out, entry.name);
+        Append(out, entry.extra);
+        Append(out, packed);
+        if (entry.descriptor) {
+            Append(out, std::string("PK\x07\x08", 4));
+            for (uint32_t field : {crc, uint32_t(packed.size()), uint32_t(entry.data.size())}) Put32(out, field);
+        }
+
+        Append(directory, std::string("PK\x01\x02", 4));
+        for (unsigned field : {20u, 20u, flags, entry.method, DosTime, DosDate}) Put16(directory, field);
+        for (uint32_t field : {crc, uint32_t(packed.size()), uint32_t(entry.data.size())}) Put32(directory, field);
+        for (size_t field : {entry.name.size(), entry.extra.size(), entry.comment.size(), size_t(0), size_t(0)})
+            Put16(directory, unsigned(field));
+        const bool folder = !entry.name.empty() && entry.name.back() == '/';
+        Put32(directory, folder ? 0x10 : 0x20);
+        Put32(directory, offset);
+        Append(directory, entry.name);
+        Append(directory, entry.extra);
+        Append(directory, entry.comment);
     }
-    struct Seed {
-        const char* name;
-        Bytes stream;
-    };
+    if (!central) return out;
+    const uint32_t directoryOffset = uint32_t(out.size());
+    Append(out, directory);
+    Append(out, std::string("PK\x05\x06", 4));
+    for (unsigned field : {0u, 0u, unsigned(entries.size()), unsigned(entries.size())}) Put16(out, field);
+    Put32(out, uint32_t(directory.size()));
+    Put32(out, directoryOffset);
+    Put16(out, unsigned(comment.size()));
+    Append(out, comment);
+    return out;
+}
+
+Bytes AsBytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+Entry File(const std::string& name, const Bytes& data, unsigned method = 8) {
+    Entry entry;
+    entry.name = name;
+    entry.data = data;
+    entry.method = method;
+    return entry;
+}
+
+Entry File(const std::string& name, const std::string& text, unsigned method = 8) {
+    return File(name, AsBytes(text), method);
+}
+
+Entry Folder(const std::string& name) { return File(name, Bytes(), 0); }
+
+// The archive target's option byte (archive_walk_fuzzer.cpp).
+const uint8_t AnswerYes = 0, AnswerNo = 1, AnswerCancel = 2, OverwriteAll = 3;
+const uint8_t WithPassword = 0x04, Spanned = 0x08, WithMeter = 0x10;
+
+Bytes ArchiveSeed(uint8_t options, const Bytes& archive) {
+    Bytes seed{options};
+    Append(seed, archive);
+    return seed;
+}
+
+Bytes ReadFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) throw std::runtime_error("cannot read " + path);
+    return Bytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+struct Seed {
+    std::string name;
+    Bytes bytes;
+};
+
+std::vector<Seed> DeflateSeeds() {
     const Bytes text = Text(24000, 1);
     const Bytes runs(100000, 'a');
     Bytes nearlyWindow(32700, 'b');  // then a stored block across the window's end
     const Bytes tail = Random(300, 12);
     nearlyWindow.insert(nearlyWindow.end(), tail.begin(), tail.end());
-    const std::vector<Seed> seeds = {
-        {"empty", Deflate({}, 6, Z_DEFAULT_STRATEGY)},
-        {"short-fixed", Deflate(Text(40, 2), 6, Z_DEFAULT_STRATEGY)},
-        {"text-level1", Deflate(Text(3000, 3), 1, Z_DEFAULT_STRATEGY)},
-        {"text-level6", Deflate(Text(3000, 4), 6, Z_DEFAULT_STRATEGY)},
-        {"text-level9", Deflate(Text(3000, 5), 9, Z_DEFAULT_STRATEGY)},
-        {"text-refills", Deflate(text, 6, Z_DEFAULT_STRATEGY)},
-        {"stored-small", Deflate(Random(100, 6), 0, Z_DEFAULT_STRATEGY)},
-        {"stored-refills", Deflate(Random(3000, 7), 6, Z_DEFAULT_STRATEGY)},
-        {"window-wrap", Deflate(runs, 9, Z_DEFAULT_STRATEGY)},
-        {"fixed-code", Deflate(Text(2000, 8), 6, Z_FIXED)},
-        {"huffman-only", Deflate(Text(2000, 9), 6, Z_HUFFMAN_ONLY)},
-        {"rle", Deflate(Text(2000, 10), 6, Z_RLE)},
-        {"one-distance-code", Deflate(Bytes(300, 'z'), 6, Z_DEFAULT_STRATEGY)},
-        {"stored-across-window-end", Deflate(nearlyWindow, 9, Z_DEFAULT_STRATEGY,
-                                             {{32700, 9, Z_BLOCK}, {300, 0, Z_FINISH}})},
-        {"several-blocks", Deflate(Text(6000, 11), 6, Z_DEFAULT_STRATEGY,
-                                   {{1500, 6, Z_FULL_FLUSH},
-                                    {1500, 0, Z_BLOCK},
-                                    {1500, 1, Z_SYNC_FLUSH},
-                                    {1500, 9, Z_FINISH}})},
+    return {
+        {"empty.deflate", Deflate({}, 6, Z_DEFAULT_STRATEGY)},
+        {"short-fixed.deflate", Deflate(Text(40, 2), 6, Z_DEFAULT_STRATEGY)},
+        {"text-level1.deflate", Deflate(Text(3000, 3), 1, Z_DEFAULT_STRATEGY)},
+        {"text-level6.deflate", Deflate(Text(3000, 4), 6, Z_DEFAULT_STRATEGY)},
+        {"text-level9.deflate", Deflate(Text(3000, 5), 9, Z_DEFAULT_STRATEGY)},
+        {"text-refills.deflate", Deflate(text, 6, Z_DEFAULT_STRATEGY)},
+        {"stored-small.deflate", Deflate(Random(100, 6), 0, Z_DEFAULT_STRATEGY)},
+        {"stored-refills.deflate", Deflate(Random(3000, 7), 6, Z_DEFAULT_STRATEGY)},
+        {"window-wrap.deflate", Deflate(runs, 9, Z_DEFAULT_STRATEGY)},
+        {"fixed-code.deflate", Deflate(Text(2000, 8), 6, Z_FIXED)},
+        {"huffman-only.deflate", Deflate(Text(2000, 9), 6, Z_HUFFMAN_ONLY)},
+        {"rle.deflate", Deflate(Text(2000, 10), 6, Z_RLE)},
+        {"one-distance-code.deflate", Deflate(Bytes(300, 'z'), 6, Z_DEFAULT_STRATEGY)},
+        {"stored-across-window-end.deflate", Deflate(nearlyWindow, 9, Z_DEFAULT_STRATEGY,
+                                                     {{32700, 9, Z_BLOCK}, {300, 0, Z_FINISH}})},
+        {"several-blocks.deflate", Deflate(Text(6000, 11), 6, Z_DEFAULT_STRATEGY,
+                                           {{1500, 6, Z_FULL_FLUSH},
+                                            {1500, 0, Z_BLOCK},
+                                            {1500, 1, Z_SYNC_FLUSH},
+                                            {1500, 9, Z_FINISH}})},
     };
+}
+
+std::vector<Seed> ArchiveSeeds(const std::string& fixtures) {
+    const Bytes hello = AsBytes("Hello, world!\r\n");
+    Entry described = File("described.txt", Text(500, 21));
+    described.descriptor = true;
+    Entry withExtras = File("extras.txt", Text(300, 22));
+    withExtras.extra = {0x55, 0x54, 0x05, 0x00, 0x03, 0x10, 0x20, 0x30, 0x40};
+    withExtras.comment = "an entry comment";
+    Entry badCrc = File("bad-crc.txt", Text(300, 23));
+    badCrc.crcDelta = 1;
+    Entry folderWithData = Folder("data-folder/");
+    folderWithData.method = 8;  // two bytes of data, size 0: stepped over
+    Entry folderClaimingSize = Folder("sized-folder/");
+    folderClaimingSize.data = hello;  // claims a size: its data stay in place, read as records
+    const Bytes twice = Zip({File("same.txt", "first"), File("same.txt", "second", 0)});
+    const Bytes set = Zip({File("one.txt", Text(900, 24)), File("two.txt", Random(700, 25), 0)});
+    Bytes spanned = AsBytes(std::string("PK\x07\x08", 4));
+    Append(spanned, set);
+    Bytes spannedOnce = AsBytes("PK00");
+    Append(spannedOnce, set);
+    Bytes spannedShort = spanned;  // the set goes on on disk 2
+    Bytes spannedEncrypted = AsBytes(std::string("PK\x07\x08", 4));
+    Append(spannedEncrypted, ReadFile(fixtures + "/encrypted/infozip-deflated.zip"));
+    spannedShort.resize(spanned.size() / 2);
+    Bytes truncated = Zip({File("cut.txt", Random(3000, 26))});
+    truncated.resize(1500);
+
+    std::vector<Seed> seeds = {
+        {"empty-archive.zip", ArchiveSeed(AnswerYes, Zip({}, true, "archive comment"))},
+        {"stored.zip", ArchiveSeed(AnswerYes, Zip({File("hello.txt", hello, 0)}))},
+        {"deflated.zip", ArchiveSeed(AnswerYes, Zip({File("text.txt", Text(20000, 27))}))},
+        {"deflated-random.zip", ArchiveSeed(AnswerYes, Zip({File("random.bin", Random(3000, 28))}))},
+        {"stored-blocks.zip", ArchiveSeed(AnswerYes, Zip({File("blocks.bin", Random(5000, 29), 0)}))},
+        {"empty-file.zip", ArchiveSeed(AnswerYes, Zip({File("empty.txt", Bytes(), 0), File("empty8.txt", Bytes())}))},
+        {"folders.zip", ArchiveSeed(AnswerYes, Zip({Folder("docs/"), File("docs/notes.txt", Text(200, 30)),
+                                                    File("a/b/c/d.txt", hello), File("win\\style\\name.txt", hello, 0),
+                                                    File("/rooted.txt", hello, 0), File("double//slash.txt", hello, 0),
+                                                    folderWithData}))},
+        {"folder-claiming-size.zip", ArchiveSeed(AnswerYes, Zip({folderClaimingSize}))},
+        {"local-only.zip", ArchiveSeed(AnswerYes, Zip({File("x.txt", hello), Folder("f/")}, false))},
+        {"dot-dot.zip", ArchiveSeed(AnswerYes, Zip({File("../evil.txt", hello, 0)}))},
+        {"dot-dot-inner.zip", ArchiveSeed(AnswerYes, Zip({File("ok.txt", hello, 0), File("a/../../evil.txt", hello, 0)}))},
+        {"dot-dot-blank.zip", ArchiveSeed(AnswerYes, Zip({File("a/. ./evil.txt", hello, 0)}))},
+        {"dot-dot-folder.zip", ArchiveSeed(AnswerYes, Zip({Folder("../up/")}))},
+        {"drive-name.zip", ArchiveSeed(AnswerYes, Zip({File("C:evil.txt", hello, 0)}))},
+        {"long-name.zip", ArchiveSeed(AnswerYes, Zip({File(std::string(120, 'n') + "/" + std::string(79, 'm'), hello, 0)}))},
+        {"too-long-name.zip", ArchiveSeed(AnswerYes, Zip({File(std::string(201, 'n'), hello, 0)}))},
+        {"overwrite-yes.zip", ArchiveSeed(AnswerYes, twice)},
+        {"overwrite-no.zip", ArchiveSeed(AnswerNo, twice)},
+        {"overwrite-cancel.zip", ArchiveSeed(AnswerCancel, twice)},
+        {"overwrite-all.zip", ArchiveSeed(OverwriteAll, twice)},
+        {"overwrite-folder.zip", ArchiveSeed(AnswerYes, Zip({Folder("name/"), File("name", hello, 0)}))},
+        {"descriptor.zip", ArchiveSeed(AnswerYes, Zip({described, File("after.txt", hello)}))},
+        {"extras.zip", ArchiveSeed(AnswerYes, Zip({withExtras}, true, "archive comment"))},
+        {"bad-method.zip", ArchiveSeed(AnswerYes, Zip({File("method.bin", hello, 12)}))},
+        {"bad-crc.zip", ArchiveSeed(AnswerYes, Zip({badCrc}))},
+        {"truncated.zip", ArchiveSeed(AnswerYes, truncated)},
+        {"meter.zip", ArchiveSeed(WithMeter, Zip({File("runs.txt", Bytes(200000, 'a')), File("runs.txt", hello)}))},
+        {"spanned.zip", ArchiveSeed(Spanned, spanned)},
+        {"spanned-once.zip", ArchiveSeed(Spanned, spannedOnce)},
+        {"spanned-short.zip", ArchiveSeed(Spanned, spannedShort)},
+        {"spanned-password.zip", ArchiveSeed(Spanned | WithPassword, spannedEncrypted)},
+    };
+    seeds.push_back({"sample.zip", ArchiveSeed(AnswerYes, ReadFile(fixtures + "/sample.zip"))});
+    for (const char* name : {"7z-deflated.zip", "7z-stored.zip", "infozip-deflated.zip", "infozip-highbyte.zip",
+                             "infozip-stored.zip", "infozip-stored-large.zip"})
+        seeds.push_back({std::string("encrypted-") + name,
+                         ArchiveSeed(WithPassword, ReadFile(fixtures + "/encrypted/" + name))});
+    seeds.push_back({"encrypted-no-password.zip",
+                     ArchiveSeed(AnswerYes, ReadFile(fixtures + "/encrypted/infozip-stored.zip"))});
+    return seeds;
+}
+
+bool WriteSeeds(const std::string& folder, const std::vector<Seed>& seeds) {
     for (const Seed& seed : seeds) {
-        std::string path = std::string(argv[1]) + "/" + seed.name + ".deflate";
+        std::string path = folder + "/" + seed.name;
         std::ofstream file(path, std::ios::binary);
-        file.write(reinterpret_cast<const char*>(seed.stream.data()),
-                   static_cast<std::streamsize>(seed.stream.size()));
+        file.write(reinterpret_cast<const char*>(seed.bytes.data()),
+                   static_cast<std::streamsize>(seed.bytes.size()));
         if (!file) {
             std::fprintf(stderr, "make_fuzz_seeds: cannot write %s\n", path.c_str());
-            return 1;
+            return false;
         }
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: make_fuzz_seeds DEFLATE_FOLDER ARCHIVE_FOLDER FIXTURE_FOLDER\n");
+        return 2;
+    }
+    try {
+        if (!WriteSeeds(argv[1], DeflateSeeds()) || !WriteSeeds(argv[2], ArchiveSeeds(argv[3]))) return 1;
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "make_fuzz_seeds: %s\n", error.what());
+        return 1;
     }
     return 0;
 }
