@@ -27,12 +27,17 @@ void UnwindFromDeepInside(int depth, int code) {
     stepsAfterUnwind++;  // never reached
 }
 
+// The guard in a frame of its own, so that no loop state lives across the jump.
+int InstallThenUnwindWith(int code) {
+    volatile int returned = InstallGuard();
+    if (returned == 0) UnwindFromDeepInside(5, code);
+    return returned;
+}
+
 TEST_F(GuardTest, InstallReturnsZeroThenTheUnwindingCode) {
     for (int code : {GUARD_CANCELLED, GUARD_FAILED}) {
         stepsAfterUnwind = 0;
-        volatile int returned = InstallGuard();
-        if (returned == 0) UnwindFromDeepInside(5, code);
-        EXPECT_EQ(returned, code);
+        EXPECT_EQ(InstallThenUnwindWith(code), code);
         EXPECT_EQ(stepsAfterUnwind, 0);
     }
 }
