@@ -266,8 +266,9 @@ done:
     return result;
 }
 
-// The tables of the block being decoded while its data is read: reading
-// may unwind past the decoder, and ReleaseBlockTables frees what it left.
+// The tables of the current block while more is built or read: building
+// (no memory) and reading (a read error, an abort) may unwind past the
+// decoder, and ReleaseBlockTables frees what it left.
 static CodeTable BlockTables[2];
 
 void ReleaseBlockTables(void) {
@@ -294,12 +295,13 @@ int DecodeFixedBlock(void) {
     int literalWidth = FIXED_LITERAL_BITS;
     int result = BuildCodeTable(lengths, 288, 257, LengthBase, LengthExtra, &literals, &literalWidth);
     if (result != INFLATE_OK) return result;
+    BlockTables[0] = literals;  // while the distance table is built
 
     for (i = 0; i < 30; i++) lengths[i] = 5;
     int distanceWidth = FIXED_DISTANCE_BITS;
     result = BuildCodeTable(lengths, 30, 0, DistanceBase, DistanceExtra, &distances, &distanceWidth);
     if (result > INFLATE_BAD_DATA) {
-        FreeCodeTable(literals);
+        ReleaseBlockTables();
         return result;
     }
     return DecodeAndRelease(literals, distances, literalWidth, distanceWidth);
@@ -368,12 +370,13 @@ int DecodeDynamicBlock(void) {
         FreeCodeTable(literals);
         return result;
     }
+    BlockTables[0] = literals;  // while the distance table is built
     int distanceWidth = DistanceRootBits;
     result = BuildCodeTable(lengths + literalCount, (int)distanceCount, 0, DistanceBase,
                             DistanceExtra, &distances, &distanceWidth);
     if (result != INFLATE_OK) {
-        FreeCodeTable(literals);
         FreeCodeTable(distances);
+        ReleaseBlockTables();
         return result;
     }
     return DecodeAndRelease(literals, distances, literalWidth, distanceWidth);

@@ -544,4 +544,47 @@ TEST_F(InflateTest, NoMemoryForATableIsFatal) {
     EXPECT_EQ(platform::LiveMemoryBlocks(), before);
 }
 
+// Whichever allocation fails (a literal/length, distance or code-length
+// table, root or sub-table), nothing stays allocated once the guard's owner
+// has handed back the block's tables, as an extraction run does.
+TEST_F(InflateTest, NoMemoryAtAnyPointOfABlockLeavesNoTableBehind) {
+    quonda_test::PrepareDecoder();
+    static Bytes stream;
+    static uint8_t area[65536];
+    const std::pair<const char*, Bytes> streams[] = {
+        {"fixed block", RawDeflate(Text("hello hello hello"), 6, Z_FIXED)},
+        {"dynamic block", RawDeflate(Text("dynamic tables for these words, and for these words again"), 9,
+                                     Z_DEFAULT_STRATEGY)},
+    };
+    for (const auto& named : streams) {
+        SCOPED_TRACE(named.first);
+        stream = named.second;
+        const size_t before = platform::LiveMemoryBlocks();
+        int failures = 0;
+        for (long long budget = 0;; budget += static_cast<long long>(sizeof(CodeEntry))) {
+            const size_t boxes = platform::MessageBoxes().size();
+            platform::SetMemoryBudget(budget);
+            int code = quonda_test::RunGuarded([] {
+                State.InputNext = stream.data();
+                State.InputAvail = static_cast<int>(stream.size());
+                State.OutputNext = area;
+                State.OutputCount = 0;
+                State.MemoryMode = 1;
+                DecodeDeflateStream();
+            });
+            State.MemoryMode = 0;
+            platform::SetMemoryBudget(-1);
+            if (code != 0) ReleaseBlockTables();
+            ASSERT_EQ(platform::LiveMemoryBlocks(), before) << "budget " << budget;
+            if (code == 0) break;
+            failures++;
+            ASSERT_EQ(code, GUARD_FAILED);
+            ASSERT_EQ(platform::MessageBoxes().size(), boxes + 1);
+            EXPECT_EQ(platform::MessageBoxes().back().text, "not enough memory");
+        }
+        // The sweep went through the allocations of more than one table.
+        EXPECT_GT(failures, 200);
+    }
+}
+
 }  // namespace
