@@ -516,21 +516,18 @@ TEST_F(InflateTest, TablesAreReleasedAfterEachBlock) {
     }
 }
 
-// A chunk that cannot be allocated is fatal; the chunks of the table being
-// built are released first.
-TEST_F(InflateTest, NoMemoryForATableIsFatal) {
-    quonda_test::PrepareDecoder();
-    size_t before = platform::LiveMemoryBlocks();
-    // Room for the fixed literal/length table's root (7 bits) but not for
-    // its first sub-table.
-    platform::SetMemoryBudget(static_cast<long long>((128 + 1) * sizeof(CodeEntry) + 8));
-    // Decoded here rather than through the driver: the unwinding skips
-    // destructors, so nothing on the way may own memory.
-    static Bytes stream = RawDeflate(Text("hello hello hello"), 6, Z_FIXED);
+// Decodes `stream` in memory under its own guard with `budget` bytes of
+// memory to hand out; the guard's code. Decoded here rather than through the
+// driver: the unwinding skips destructors, so nothing on the way may own
+// memory.
+int DecodeWithBudget(const Bytes& stream, long long budget) {
+    static const Bytes* input;
     static uint8_t area[65536];
+    input = &stream;
+    platform::SetMemoryBudget(budget);
     int code = quonda_test::RunGuarded([] {
-        State.InputNext = stream.data();
-        State.InputAvail = static_cast<int>(stream.size());
+        State.InputNext = const_cast<uint8_t*>(input->data());
+        State.InputAvail = static_cast<int>(input->size());
         State.OutputNext = area;
         State.OutputCount = 0;
         State.MemoryMode = 1;
@@ -538,6 +535,18 @@ TEST_F(InflateTest, NoMemoryForATableIsFatal) {
     });
     State.MemoryMode = 0;
     platform::SetMemoryBudget(-1);
+    return code;
+}
+
+// A chunk that cannot be allocated is fatal; the chunks of the table being
+// built are released first.
+TEST_F(InflateTest, NoMemoryForATableIsFatal) {
+    quonda_test::PrepareDecoder();
+    size_t before = platform::LiveMemoryBlocks();
+    // Room for the fixed literal/length table's root (7 bits) but not for
+    // its first sub-table.
+    int code = DecodeWithBudget(RawDeflate(Text("hello hello hello"), 6, Z_FIXED),
+                                static_cast<long long>((128 + 1) * sizeof(CodeEntry) + 8));
     EXPECT_EQ(code, GUARD_FAILED);
     ASSERT_EQ(platform::MessageBoxes().size(), 1u);
     EXPECT_EQ(platform::MessageBoxes()[0].text, "not enough memory");
@@ -549,8 +558,6 @@ TEST_F(InflateTest, NoMemoryForATableIsFatal) {
 // has handed back the block's tables, as an extraction run does.
 TEST_F(InflateTest, NoMemoryAtAnyPointOfABlockLeavesNoTableBehind) {
     quonda_test::PrepareDecoder();
-    static Bytes stream;
-    static uint8_t area[65536];
     const std::pair<const char*, Bytes> streams[] = {
         {"fixed block", RawDeflate(Text("hello hello hello"), 6, Z_FIXED)},
         {"dynamic block", RawDeflate(Text("dynamic tables for these words, and for these words again"), 9,
@@ -558,22 +565,11 @@ TEST_F(InflateTest, NoMemoryAtAnyPointOfABlockLeavesNoTableBehind) {
     };
     for (const auto& named : streams) {
         SCOPED_TRACE(named.first);
-        stream = named.second;
         const size_t before = platform::LiveMemoryBlocks();
         int failures = 0;
         for (long long budget = 0;; budget += static_cast<long long>(sizeof(CodeEntry))) {
             const size_t boxes = platform::MessageBoxes().size();
-            platform::SetMemoryBudget(budget);
-            int code = quonda_test::RunGuarded([] {
-                State.InputNext = stream.data();
-                State.InputAvail = static_cast<int>(stream.size());
-                State.OutputNext = area;
-                State.OutputCount = 0;
-                State.MemoryMode = 1;
-                DecodeDeflateStream();
-            });
-            State.MemoryMode = 0;
-            platform::SetMemoryBudget(-1);
+            int code = DecodeWithBudget(named.second, budget);
             if (code != 0) ReleaseBlockTables();
             ASSERT_EQ(platform::LiveMemoryBlocks(), before) << "budget " << budget;
             if (code == 0) break;
