@@ -43,7 +43,7 @@ static char* ExtensionOf(char* path) {
 }
 
 static int AskUser(UINT style) {
-    return MessageBoxA(State.MainWindow, State.MessageBuffer, SfxCaption, style);
+    return ShowMessageBox(State.MainWindow, State.MessageBuffer, style);
 }
 
 void RequestDisk(uint16_t disk, int exe) {

@@ -20,7 +20,7 @@ int ConfirmOverwrite(void) {
     }
     lstrcpyA(State.OutputName, State.EntryName);
     wsprintfA(text, LookupMessage(MSG_OVERWRITE), State.OutputName);
-    int answer = MessageBoxA(State.MainWindow, text, SfxCaption, MB_YESNOCANCEL);
+    int answer = ShowMessageBox(State.MainWindow, text, MB_YESNOCANCEL);
     if (answer == IDCANCEL) UnwindToGuard(GUARD_CANCELLED);
     return answer == IDYES;
 }

@@ -10,6 +10,10 @@ extern "C" {
 extern const char SfxCaption[];
 extern const char HeaderCorruptText[];
 extern const char NotEnoughMemoryText[];
+extern const char NoResourcesMemoryText[];
+extern const char FolderRefusalText[];
+extern const char TitlePattern[];
+extern const char CurrentFolderName[];
 
 #ifdef __cplusplus
 }

@@ -1,5 +1,53 @@
-// Until the main dialog exists there is nothing for the user to click on
-// during a run, so the poll never finds an abort request.
+// The abort poll: an extraction run holds the only thread, so between two
+// output blocks it empties the message queue itself. Painting, timers and
+// system keys are dispatched; mouse movement only keeps the wait cursor; a
+// click or key press aimed at the main dialog is not delivered but turned
+// into the question whether to abort.
 #include "ui/abort_poll.h"
 
-int PollForAbort(void) { return 0; }
+#include "container/sfx_state.h"
+#include "resources/message_table.h"
+#include "ui/guard.h"
+
+#define KEY_TRANSITION_BIT 0x80000000u  // WM_CHAR's lParam: set when the key goes up
+
+// The main dialog itself or one of its controls.
+static int IsAimedAtMainDialog(HWND window) {
+    return window == State.MainWindow || GetParent(window) == State.MainWindow;
+}
+
+int PollForAbort(void) {
+    MSG msg;
+    while (PeekMessageA(&msg, 0, 0, 0, PM_REMOVE)) {
+        switch (msg.message) {
+        case WM_SETCURSOR:
+        case WM_NCMOUSEMOVE:
+        case WM_MOUSEMOVE:
+            SetCursor(State.WaitCursor);
+            continue;
+        case WM_CHAR:
+            if (!((DWORD)msg.lParam & KEY_TRANSITION_BIT)) continue;
+            break;
+        case WM_KEYDOWN:
+        case WM_LBUTTONDOWN:
+        case WM_LBUTTONDBLCLK:
+        case WM_NCLBUTTONDOWN:
+        case WM_NCLBUTTONDBLCLK:
+        case WM_VKEYTOITEM:
+            break;
+        default:
+            // The window procedures run nested inside the run: none of them
+            // may unwind across the dispatch.
+            EnterSystemLoop();
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+            LeaveSystemLoop();
+            continue;
+        }
+        // An attention message: dropped; one aimed at the dialog asks.
+        if (!IsAimedAtMainDialog(msg.hwnd)) continue;
+        return ShowMessageBox(State.MainWindow, LookupMessage(MSG_ABORT_QUESTION),
+                              MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
+    }
+    return 0;
+}

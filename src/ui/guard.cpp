@@ -13,8 +13,15 @@ void UnwindToGuard(int code) {
     JUMP_TO_GUARD_CONTEXT(Guard.Context);
 }
 
+int ShowMessageBox(HWND owner, const char* text, UINT style) {
+    EnterSystemLoop();
+    int answer = MessageBoxA(owner, text, SfxCaption, style);
+    LeaveSystemLoop();
+    return answer;
+}
+
 void RaiseFatalError(const char* text) {
-    MessageBoxA(State.MainWindow, text, SfxCaption, MB_ICONERROR);
+    ShowMessageBox(State.MainWindow, text, MB_ICONERROR);
     UnwindToGuard(GUARD_FAILED);
 }
 

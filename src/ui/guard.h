@@ -5,11 +5,15 @@
 //   if (code) { ...unwound... }  // when UnwindToGuard is called later
 //
 // InstallGuard is a macro because the point of return must be the installer's
-// own frame. To nest a guard, copy Guard, install, and put the copy back.
+// own frame. The saving call stands alone as the controlling expression of an
+// `if`, one of the few places where a saved context may be taken; the code is
+// read from Guard afterwards. To nest a guard, copy Guard, install, and put
+// the copy back.
 #ifndef QUONDA_UI_GUARD_H
 #define QUONDA_UI_GUARD_H
 
 #include "platform/guard_context.h"
+#include "platform/windows_api.h"
 
 #define GUARD_CANCELLED 1  // the user chose Cancel at the overwrite prompt
 #define GUARD_FAILED    2  // a fatal error, a confirmed abort, a disk prompt given up
@@ -34,13 +38,21 @@ extern int SystemLoopDepth;
 void UnwindToGuard(int code) __attribute__((noreturn));
 void RaiseFatalError(const char* text) __attribute__((noreturn));
 void RaiseHeaderCorrupt(void) __attribute__((noreturn));
+// A message box with the program's caption, run as a system loop: what its
+// modal loop dispatches meanwhile cannot unwind across it.
+int ShowMessageBox(HWND owner, const char* text, UINT style);
 
 #ifdef __cplusplus
 }
 #endif
 
-#define InstallGuard() \
-    (Guard.LoopDepth = SystemLoopDepth, SAVE_GUARD_CONTEXT(Guard.Context) ? Guard.Code : 0)
+#define InstallGuard()                                      \
+    __extension__({                                         \
+        Guard.LoopDepth = SystemLoopDepth;                  \
+        Guard.Code = 0;                                     \
+        if (SAVE_GUARD_CONTEXT(Guard.Context)) { /* back */ } \
+        Guard.Code;                                         \
+    })
 
 // Brackets a call that runs a modal loop of the system.
 #define EnterSystemLoop() (SystemLoopDepth++)

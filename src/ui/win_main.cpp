@@ -1,9 +1,11 @@
 // The program's life: prepare, check, configure, run the dialog, shut down.
 // Every early end returns 0 at once; the system reclaims what is left.
+#include <string.h>
+
 #include "container/sfx_state.h"
-#include "extract/extract_run.h"
 #include "resources/fixed_texts.h"
 #include "resources/message_table.h"
+#include "ui/dialogs.h"
 #include "ui/guard.h"
 #include "ui/start_up.h"
 
@@ -80,6 +82,22 @@ static int ShowStartupMessage(void) {
     return 1;
 }
 
+// The main dialog from its template, copied with the zeros behind it into a
+// block of its own (the template's place in the table is not aligned as a
+// dialog template must be). Its modal loop is the program's message loop.
+static void RunMainDialog(void) {
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, TEMPLATE_COPY_BYTES);
+    void* copy = block ? GlobalLock(block) : 0;
+    if (copy) {
+        memcpy(copy, LookupMessage(MSG_MAIN_DIALOG), TEMPLATE_COPY_BYTES);
+        EnterSystemLoop();
+        DialogBoxIndirectParamA(State.ModuleInstance, (LPCDLGTEMPLATEA)copy, 0, MainDialogProc, 0);
+        LeaveSystemLoop();
+        GlobalUnlock(block);
+    }
+    if (block) GlobalFree(block);
+}
+
 static void ShutDown(void) {
     TearDownExtractor();
     FreeText(State.CustomCaption);
@@ -144,19 +162,12 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR tail, int show)
     // Configuration.
     State.OverwriteAll = (StubHeader.Flags & SFXF_OVERWRITE) != 0;
     State.EntryEncrypted = (StubHeader.Flags & SFXF_HAS_PASSWORD) != 0;
+    RegisterMeterClass(State.ModuleInstance);
     if (!ShowStartupMessage()) return 0;
     if (StubHeader.Flags & SFXF_AUTO) State.AutoMode = 1;
     ParseOptions(tail);
 
-    // Until the main dialog exists, unattended mode with a folder unzips
-    // straight away, as the dialog's automatic Unzip will.
-    if (State.AutoMode && State.TargetFolder[0]) {
-        State.FileCount = 0;
-        State.BytesWritten = 0;
-        State.LastMeterMark = 0;
-        RunExtraction();
-    }
-
+    RunMainDialog();
     ShutDown();
     return 0;
 }

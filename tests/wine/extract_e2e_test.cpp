@@ -2,273 +2,22 @@
 // time, built into self-extractors with quonda-build and run unattended; what
 // lands in the target folder, and the boxes for a damaged entry, a file that
 // is already there and a set spread over floppy disks.
-#include <sys/stat.h>
-#include <sys/time.h>
-
 #include <algorithm>
-#include <chrono>
-#include <cstdint>
-#include <cstdio>
-#include <ctime>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "support/utc_time.h"
-#include "wine/wine_session.h"
+#include "wine/sfx_e2e.h"
 
 namespace wine {
 namespace {
 
 namespace fs = std::filesystem;
-using Bytes = std::vector<uint8_t>;
 
-const char kCaption[] = "Quonda Self-Extractor";
-const int kIdOk = 1;
-const int kIdCancel = 2;
-const int kIdAbort = 3;
-const int kIdRetry = 4;
-const int kIdYes = 6;
-const int kIdNo = 7;
-const int kRunTimeoutMs = 20000;  // a run that shows no box ends well within this
-
-Bytes ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteBytes(const std::string& path, const Bytes& bytes) {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-}
-
-std::string ReadText(const std::string& path) {
-    std::stringstream s;
-    s << std::ifstream(path).rdbuf();
-    return s.str();
-}
-
-uint32_t Crc32(const Bytes& bytes) {
-    uint32_t crc = 0xFFFFFFFFu;
-    for (uint8_t b : bytes) {
-        crc ^= b;
-        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
-    }
-    return ~crc;
-}
-
-std::string Hex8(uint32_t value) {
-    char text[9];
-    std::snprintf(text, sizeof text, "%08x", static_cast<unsigned>(value));
-    return text;
-}
-
-// A text as the driver prints it: backslashes doubled, line feeds as "\n".
-std::string DriverText(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '\\') out += "\\\\";
-        else if (c == '\n') out += "\\n";
-        else out += c;
-    }
-    return out;
-}
-
-// 16 random bits: the high half of the state (its low bits repeat after short periods).
-uint32_t NextRandom(uint32_t& state) {
-    state = state * 1664525u + 1013904223u;
-    return state >> 16;
-}
-
-// Words in random order: deflates into blocks with their own codes and
-// matches reaching far back into the window.
-Bytes Prose(size_t size, uint32_t seed) {
-    static const char* const kWords[] = {"archive ", "floppy ",  "extract ", "window ", "folder ",
-                                         "the ",     "of ",      "disk ",    "Quonda ", "unzip\r\n",
-                                         "stub ",    "header ",  "and ",     "byte ",   "label, "};
-    Bytes out;
-    while (out.size() < size) {
-        const char* word = kWords[NextRandom(seed) % std::size(kWords)];
-        out.insert(out.end(), word, word + std::char_traits<char>::length(word));
-    }
-    out.resize(size);
-    return out;
-}
-
-// Bytes that no coder shrinks.
-Bytes Noise(size_t size, uint32_t seed) {
-    Bytes out(size);
-    for (uint8_t& b : out) b = static_cast<uint8_t>(NextRandom(seed) >> 8);
-    return out;
-}
-
-// A file or, with a name ending in "/", a folder of an archive.
-struct Entry {
-    std::string name;
-    Bytes content;
-    time_t mtime = 0;  // even seconds: a ZIP entry's time counts in steps of two
-};
-
-bool IsFolder(const std::string& name) { return !name.empty() && name.back() == '/'; }
-
-// Folders listed and folders made only on the way to a file; a file between
-// them, so that runs ended early leave files before it and none after it.
-// Info-ZIP stores "media/photo.jpg" (zip -n .jpg) and deflates the others.
-std::vector<Entry> SampleEntries() {
-    return {
-        {"readme.txt", Prose(1500, 1), quonda_test::UtcSeconds(1999, 12, 31, 23, 59, 58)},
-        {"docs/", {}, 0},
-        {"docs/empty.dat", {}, quonda_test::UtcSeconds(2004, 2, 29, 12, 0, 0)},
-        {"media/photo.jpg", Noise(70000, 2), quonda_test::UtcSeconds(2010, 6, 15, 8, 30, 44)},
-        {"docs/guide/manual.txt", Prose(150000, 3), quonda_test::UtcSeconds(2023, 11, 5, 17, 42, 10)},
-        {"logs/", {}, 0},
-    };
-}
-
-const Entry& Find(const std::vector<Entry>& entries, const std::string& name) {
-    return *std::find_if(entries.begin(), entries.end(), [&](const Entry& e) { return e.name == name; });
-}
-
-// What a file in the target folder holds.
-struct FileState {
-    Bytes content;
-    time_t mtime = 0;
-    bool cutShort = false;  // written as far as a run got: a shorter start of content, any time
-};
-using FolderContents = std::map<std::string, FileState>;  // by path relative to the folder, "/" between parts
-
-FolderContents FilesOf(const std::vector<Entry>& entries) {
-    FolderContents files;
-    for (const Entry& e : entries)
-        if (!IsFolder(e.name)) files[e.name] = {e.content, e.mtime};
-    return files;
-}
-
-// Every path below the folder, folders ending in "/".
-std::set<std::string> PathsUnder(const std::string& folder) {
-    std::set<std::string> paths;
-    if (!fs::is_directory(folder)) return paths;
-    for (const auto& item : fs::recursive_directory_iterator(folder)) {
-        std::string path = item.path().lexically_relative(folder).generic_string();
-        paths.insert(item.is_directory() ? path + "/" : path);
-    }
-    return paths;
-}
-
-// "" when equal, else where they part.
-std::string Difference(const Bytes& actual, const Bytes& expected) {
-    if (actual == expected) return "";
-    const auto parted = std::mismatch(actual.begin(), actual.end(), expected.begin(), expected.end());
-    return std::to_string(actual.size()) + " bytes instead of " + std::to_string(expected.size()) +
-           ", first difference at offset " + std::to_string(parted.first - actual.begin());
-}
-
-// The folder holds exactly these files and folders (those on the files' paths
-// implied), each file with these bytes and this modification time, or cut short.
-void ExpectFolderHolds(const std::string& folder, const FolderContents& files,
-                       const std::vector<std::string>& folders) {
-    std::set<std::string> expected(folders.begin(), folders.end());
-    for (const auto& [name, state] : files) {
-        expected.insert(name);
-        for (size_t slash = name.find('/'); slash != std::string::npos; slash = name.find('/', slash + 1))
-            expected.insert(name.substr(0, slash + 1));
-    }
-    EXPECT_EQ(PathsUnder(folder), expected) << "in " << folder;
-    for (const auto& [name, state] : files) {
-        const std::string path = folder + "/" + name;
-        if (!fs::is_regular_file(path)) continue;
-        const Bytes actual = ReadBytes(path);
-        if (state.cutShort) {
-            EXPECT_LT(actual.size(), state.content.size()) << name;
-            EXPECT_TRUE(std::equal(actual.begin(), actual.end(), state.content.begin())) << name;
-            continue;
-        }
-        EXPECT_EQ(Difference(actual, state.content), "") << name;
-        struct stat info {};
-        ASSERT_EQ(stat(path.c_str(), &info), 0) << name;
-        EXPECT_EQ(info.st_mtime, state.mtime) << name;
-    }
-}
-
-void SetFileTime(const std::string& path, time_t mtime) {
-    const timeval times[2] = {{mtime, 0}, {mtime, 0}};
-    ASSERT_EQ(utimes(path.c_str(), times), 0) << path;
-}
-
-// The compression method of each entry, from the local headers in file order.
-std::map<std::string, int> EntryMethods(const Bytes& zip) {
-    std::map<std::string, int> methods;
-    auto u16 = [&](size_t at) { return zip[at] | zip[at + 1] << 8; };
-    auto u32 = [&](size_t at) { return static_cast<uint32_t>(u16(at) | u16(at + 2) << 16); };
-    for (size_t at = 0; at + 30 <= zip.size() && u32(at) == 0x04034B50;) {
-        const size_t nameLength = u16(at + 26), extraLength = u16(at + 28);
-        methods[std::string(zip.begin() + at + 30, zip.begin() + at + 30 + nameLength)] = u16(at + 8);
-        at += 30 + nameLength + extraLength + u32(at + 18);
-    }
-    return methods;
-}
-
-class ExtractTest : public WineTest {
-protected:
-    void SetUp() override {
-        WineTest::SetUp();
-        ASSERT_TRUE(fs::exists(SFX_STUB_EXE)) << "the stub is not built: " << SFX_STUB_EXE;
-        folder = session->WorkFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
-    }
-
-    // Writes the entries below <folder>/source with their times and zips them
-    // with Info-ZIP in this order; returns the archive's path.
-    std::string MakeZip(const std::vector<Entry>& entries) {
-        const std::string source = folder + "/source";
-        std::string names;
-        for (const Entry& e : entries) {
-            const std::string path = source + "/" + e.name;
-            fs::create_directories(IsFolder(e.name) ? fs::path(path) : fs::path(path).parent_path());
-            if (!IsFolder(e.name)) WriteBytes(path, e.content);
-            names += " '" + e.name + "'";
-        }
-        // After all writes: a later write would move the time again.
-        for (const Entry& e : entries)
-            if (!IsFolder(e.name)) SetFileTime(source + "/" + e.name, e.mtime);
-        const std::string zip = folder + "/archive.zip";
-        const std::string log = folder + "/zip.log";
-        // -X: no Unix extra fields; the local time zone is UTC for every run of the session.
-        EXPECT_EQ(session->Run({"sh", "-c", "cd '" + source + "' && zip -q -X -n .jpg '" + zip + "'" + names},
-                               60000, log, log),
-                  0)
-            << ReadText(log);
-        return zip;
-    }
-
-    // quonda-build with these options; returns its --out path.
-    std::string Build(const std::string& zip, const std::string& out, const std::vector<std::string>& options) {
-        const std::string log = folder + "/quonda-build.log";
-        std::vector<std::string> argv = {QUONDA_BUILD_EXE, "--stub", SFX_STUB_EXE, "--zip", zip, "--out", out};
-        argv.insert(argv.end(), options.begin(), options.end());
-        EXPECT_EQ(session->Run(argv, 60000, log, log), 0) << ReadText(log);
-        return out;
-    }
-
-    // The next message box of the stub: the first one that is not `previous`
-    // (a box just answered can still be found for a moment).
-    DriverResult NextBox(const std::string& previous = "") {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        DriverResult box;
-        do {
-            box = session->Driver({"msgbox", kCaption});
-        } while (box.exitCode == 0 && box.Value("hwnd") == previous &&
-                 std::chrono::steady_clock::now() < deadline);
-        return box;
-    }
-
-    void Press(int id) { EXPECT_EQ(session->Driver({"press", kCaption, std::to_string(id)}).exitCode, 0); }
-
-    std::string folder;
-};
+using ExtractTest = SfxTest;
 
 TEST_F(ExtractTest, UnattendedRunUnzipsEveryFileWithItsTimeAndShowsNothing) {
     const std::vector<Entry> entries = SampleEntries();
@@ -337,7 +86,7 @@ TEST_F(ExtractTest, DamagedStoredEntryStopsTheRunWithItsCrcAndStaysOnDisk) {
                                             " (should be " + Hex8(Crc32(photo.content)) +
                                             ").  Possible cause: file transfer error."));
     EXPECT_EQ(box.Value("icon"), "hand");
-    EXPECT_EQ(box.Value("owner"), "0");
+    EXPECT_EQ(box.Value("owner"), MainDialog("setup.exe"));
     EXPECT_EQ(box.Values("button"), std::vector<std::string>{"1:OK"});
     EXPECT_NE(session->Screenshot(kCaption, "extract-bad-crc"), "");
 
@@ -384,7 +133,7 @@ TEST_F(ExtractTest, FileAlreadyThereIsReplacedOnlyWhenTheAnswerSaysSo) {
             const std::string path = WineSession::WindowsPath(target + "/media/photo.jpg");
             EXPECT_EQ(box.Value("text"), DriverText("File " + path + " already exists.  Overwrite file?"));
             EXPECT_EQ(box.Value("icon"), "none");
-            EXPECT_EQ(box.Value("owner"), "0");
+            EXPECT_EQ(box.Value("owner"), MainDialog("setup" + std::to_string(built) + ".exe"));
             EXPECT_EQ(box.Values("button"), (std::vector<std::string>{"6:&Yes", "7:&No", "2:Cancel"}));
             if (c.answer == kIdYes) {
                 EXPECT_NE(session->Screenshot(kCaption, "extract-overwrite"), "");
@@ -444,6 +193,7 @@ protected:
                          const std::vector<DiskStep>& steps, const std::string& screenshotPrefix = "") {
         EXPECT_TRUE(session->InsertDisk('A', disks.front()));
         Program sfx = session->StartProgram("A:\\SETUP.EXE", {"/auto", WineSession::WindowsPath(target)});
+        const std::string dialog = MainDialog("SETUP.EXE");
         std::string previous;
         int number = 0;
         for (const DiskStep& step : steps) {
@@ -456,7 +206,7 @@ protected:
             previous = box.Value("hwnd");
             EXPECT_EQ(box.Value("text"), DriverText(step.text));
             EXPECT_EQ(box.Value("icon"), step.icon);
-            EXPECT_EQ(box.Value("owner"), "0");
+            EXPECT_EQ(box.Value("owner"), dialog);
             EXPECT_EQ(box.Values("button"), step.buttons);
             if (!screenshotPrefix.empty()) {
                 EXPECT_NE(session->Screenshot(kCaption, screenshotPrefix + std::to_string(number)), "");

@@ -124,10 +124,12 @@ TEST_F(StubTest, IntactFileShowsItsCreationInfoAndExitsOnOk) {
     EXPECT_EQ(session->Wait(sfx), 0);
 }
 
-TEST_F(StubTest, IntactFileWithoutArgumentsExitsWithoutAsking) {
-    // Nothing is pressed: a window waiting for an answer would keep it running.
+TEST_F(StubTest, IntactFileWithoutArgumentsOpensTheDialogAndCloseEndsIt) {
     Program sfx = session->StartProgram(BuildSelfExtractor({}));
-    EXPECT_EQ(session->Wait(sfx, 20000), 0);
+    const std::string title = std::string(kCaption) + " - quonda-test.exe";
+    ASSERT_EQ(session->Driver({"wait", title}).exitCode, 0);
+    session->Driver({"press", title, "2"});
+    EXPECT_EQ(session->Wait(sfx), 0);
 }
 
 // A damaged file ends in one ownerless error box with one OK button; pressing OK exits 0.

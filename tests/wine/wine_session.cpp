@@ -203,10 +203,11 @@ void WineSession::Stop() {
 // ---- processes ----------------------------------------------------------------------
 
 pid_t WineSession::Spawn(const std::vector<std::string>& argv, const std::string& outFile,
-                         const std::string& errFile) {
+                         const std::string& errFile, const std::map<std::string, std::string>& environment) {
     pid_t pid = fork();
     if (pid != 0) return pid;
     for (const auto& [name, value] : env_) setenv(name.c_str(), value.c_str(), 1);
+    for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
     int in = open("/dev/null", O_RDONLY);
     int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     int err = errFile == outFile ? out : open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -240,13 +241,14 @@ int WineSession::Run(const std::vector<std::string>& argv, int timeoutMs, const 
     return Wait(p, timeoutMs);
 }
 
-Program WineSession::StartProgram(const std::string& exePath, const std::vector<std::string>& args) {
+Program WineSession::StartProgram(const std::string& exePath, const std::vector<std::string>& args,
+                                  const std::map<std::string, std::string>& environment) {
     std::vector<std::string> argv = {"wine", exePath};
     argv.insert(argv.end(), args.begin(), args.end());
     // The file name of a Unix or a Windows path ("A:\\SETUP.EXE").
     std::string name = exePath.substr(exePath.find_last_of("/\\:") + 1);
     std::string log = baseDir_ + "/wine-work/" + name + ".log";
-    return Program{Spawn(argv, log, log), exePath};
+    return Program{Spawn(argv, log, log, environment), exePath};
 }
 
 int WineSession::Wait(Program& program, int timeoutMs) {

@@ -50,8 +50,10 @@ public:
     const std::string& Error() const { return error_; }
 
     // Starts `wine exePath args...` without waiting; its output goes to a log in
-    // the work folder.
-    Program StartProgram(const std::string& exePath, const std::vector<std::string>& args = {});
+    // the work folder. `environment` adds to or replaces the session's variables
+    // for this program only (LC_ALL for another code page, say).
+    Program StartProgram(const std::string& exePath, const std::vector<std::string>& args = {},
+                         const std::map<std::string, std::string>& environment = {});
     // The program's exit code, or kTimedOut after killing it at the deadline.
     int Wait(Program& program, int timeoutMs = 30000);
 
@@ -94,7 +96,8 @@ private:
     bool StartDisplay();
     bool PrepareWinePrefix();
     bool StartWineServer();
-    pid_t Spawn(const std::vector<std::string>& argv, const std::string& outFile, const std::string& errFile);
+    pid_t Spawn(const std::vector<std::string>& argv, const std::string& outFile, const std::string& errFile,
+                const std::map<std::string, std::string>& environment = {});
     int WaitPid(pid_t pid, int timeoutMs);
     bool DriveCommand(const std::vector<std::string>& args);
 

@@ -1,4 +1,4 @@
-// The lstr* string calls and character stepping for a single-byte code page.
+// The lstr* string calls, and character stepping in the ANSI code page.
 #include <ctype.h>
 #include <string.h>
 
@@ -61,6 +61,23 @@ extern "C" int lstrcmpA(LPCSTR a, LPCSTR b) { return Compare(a, b, true); }
 
 extern "C" int lstrcmpiA(LPCSTR a, LPCSTR b) { return Compare(a, b, false); }
 
-extern "C" LPSTR CharNextA(LPCSTR p) { return (LPSTR)(*p ? p + 1 : p); }
+// Lead bytes of the double-byte code pages: Japanese, and the Chinese and
+// Korean ones; single-byte code pages have none.
+static bool IsLeadByte(unsigned char c) {
+    switch (GetACP()) {
+    case 932: return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+    case 936:
+    case 949:
+    case 950: return c >= 0x81 && c <= 0xFE;
+    default: return false;
+    }
+}
+
+// A lead byte followed by the end of the text is one character on its own.
+extern "C" LPSTR CharNextA(LPCSTR p) {
+    if (!*p) return (LPSTR)p;
+    if (IsLeadByte((unsigned char)p[0]) && p[1]) return (LPSTR)(p + 2);
+    return (LPSTR)(p + 1);
+}
 
 extern "C" LPSTR CharPrevA(LPCSTR start, LPCSTR p) { return (LPSTR)(p > start ? p - 1 : start); }

@@ -63,6 +63,9 @@ void OnMessageBox(std::function<void(const MessageBoxCall&)> hook);
 void PostTestMessage(const MSG& msg);
 void SetParentWindow(HWND child, HWND parent);
 const std::vector<MSG>& DispatchedMessages();
+// Called for each message DispatchMessageA delivers, as a window procedure
+// would be. Cleared by Reset.
+void OnDispatch(std::function<void(const MSG&)> handler);
 const std::vector<HCURSOR>& CursorsSet();
 
 // Calls on windows and controls, in order: "GetDlgItem", "SendDlgItemMessage",

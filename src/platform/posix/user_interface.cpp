@@ -18,6 +18,7 @@ struct Script {
     std::function<void(const platform::MessageBoxCall&)> onMessageBox;
     std::deque<MSG> messages;
     std::vector<MSG> dispatched;
+    std::function<void(const MSG&)> onDispatch;
     std::map<HWND, HWND> parents;
     std::vector<HCURSOR> cursors;
     HCURSOR cursor = nullptr;
@@ -85,7 +86,10 @@ extern "C" BOOL TranslateMessage(const MSG* msg) {
 }
 
 extern "C" LRESULT DispatchMessageA(const MSG* msg) {
-    if (msg) TheScript().dispatched.push_back(*msg);
+    if (!msg) return 0;
+    TheScript().dispatched.push_back(*msg);
+    auto handler = TheScript().onDispatch;
+    if (handler) handler(*msg);
     return 0;
 }
 
@@ -156,6 +160,8 @@ void PostTestMessage(const MSG& msg) { TheScript().messages.push_back(msg); }
 void SetParentWindow(HWND child, HWND parent) { TheScript().parents[child] = parent; }
 
 const std::vector<MSG>& DispatchedMessages() { return TheScript().dispatched; }
+
+void OnDispatch(std::function<void(const MSG&)> handler) { TheScript().onDispatch = std::move(handler); }
 
 const std::vector<HCURSOR>& CursorsSet() { return TheScript().cursors; }
 

@@ -181,7 +181,7 @@ int   lstrlenA(LPCSTR text);
 int   lstrcmpA(LPCSTR a, LPCSTR b);
 int   lstrcmpiA(LPCSTR a, LPCSTR b);
 int   wsprintfA(LPSTR out, LPCSTR format, ...);  // Windows rules: at most 1024 bytes, %l is 32-bit
-LPSTR CharNextA(LPCSTR p);                        // single-byte code page: the next byte, or p at the NUL
+LPSTR CharNextA(LPCSTR p);                        // the next character (two bytes after a lead byte of 932, 936, 949, 950), or p at the NUL
 LPSTR CharPrevA(LPCSTR start, LPCSTR p);
 BOOL  OemToCharBuffA(LPCSTR from, LPSTR to, DWORD length);  // code page 437 to 1252
 
@@ -218,6 +218,25 @@ typedef struct MSG {
     DWORD  time;
     POINT  pt;
 } MSG;
+// Window messages the core handles or sends.
+#define WM_CREATE          0x0001
+#define WM_PAINT           0x000F
+#define WM_SETCURSOR       0x0020
+#define WM_VKEYTOITEM      0x002E
+#define WM_NCMOUSEMOVE     0x00A0
+#define WM_NCLBUTTONDOWN   0x00A1
+#define WM_NCLBUTTONDBLCLK 0x00A3
+#define WM_KEYDOWN         0x0100
+#define WM_KEYUP           0x0101
+#define WM_CHAR            0x0102
+#define WM_SYSKEYDOWN      0x0104
+#define WM_COMMAND         0x0111
+#define WM_TIMER           0x0113
+#define WM_MOUSEMOVE       0x0200
+#define WM_LBUTTONDOWN     0x0201
+#define WM_LBUTTONUP       0x0202
+#define WM_LBUTTONDBLCLK   0x0203
+#define WM_RBUTTONDOWN     0x0204
 #define PM_NOREMOVE 0x0000
 #define PM_REMOVE   0x0001
 #define WM_USER     0x0400

@@ -11,6 +11,10 @@
 //   probe -disk X    MessageBoxA(NULL, "Disk: <label of X:\\>\nFile: <X:\\DISK.TXT>", "Probe disk",
 //                    MB_OKCANCEL), reading both afresh for every box, as a program asking
 //                    for the next disk would; OK shows the next box, Cancel exits 0
+//
+// With the environment variable PROBE_RECORD naming a file, probe only writes its
+// whole command line there and exits 0: registered as another program's helper, it
+// shows how it was started.
 #include <windows.h>
 
 #include <cstring>
@@ -89,6 +93,15 @@ int AskForDisks(char letter) {
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
+    char record[MAX_PATH];
+    if (GetEnvironmentVariableA("PROBE_RECORD", record, sizeof record)) {
+        HANDLE file = CreateFileA(record, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        DWORD written = 0;
+        const char* line = GetCommandLineA();
+        WriteFile(file, line, static_cast<DWORD>(std::strlen(line)), &written, nullptr);
+        CloseHandle(file);
+        return 0;
+    }
     if (std::strstr(commandLine, "-seven")) return 7;
     if (std::strstr(commandLine, "-ask"))
         return MessageBoxA(nullptr, "Go on?", "Probe question", MB_YESNO | MB_ICONQUESTION);

@@ -13,7 +13,16 @@
 //                                            button, as a mouse click would queue them
 //   qdriver type CAPTION CONTROL_ID TEXT     WM_SETTEXT (TEXT may use \n, \t, \\)
 //   qdriver gettext CAPTION CONTROL_ID       WM_GETTEXT
+//   qdriver controls CAPTION                 one line per child window:
+//                                            control=ID:CLASS:VISIBLE:ENABLED:STYLE:CHECK:TEXT
+//                                            (STYLE in hex, CHECK the button check state)
+//   qdriver key CAPTION CONTROL_ID VK        posts WM_KEYDOWN + WM_KEYUP of the virtual key
+//                                            to the control (0: the window itself), as a
+//                                            key press on it would queue them
 //   qdriver screenshot CAPTION FILE.bmp      the window as drawn (CAPTION "-": the screen)
+//   qdriver run TIMEOUT_MS COMMAND_LINE      starts a program with exactly this command line
+//                                            (no quoting added), waits for it and prints
+//                                            exit=CODE; ends it and fails after the timeout
 //   qdriver list                             every visible top-level window
 //   qdriver mount LETTER UNIX_FOLDER         makes LETTER: a removable drive holding the
 //                                            folder as its disk, through Wine's mount
@@ -387,6 +396,41 @@ int CmdGettext(int, char** argv) {
     return kDone;
 }
 
+BOOL CALLBACK PrintControl(HWND child, LPARAM) {
+    DWORD_PTR check = 0;
+    SendMessageTimeoutA(child, BM_GETCHECK, 0, 0, SMTO_ABORTIFHUNG, kSendTimeoutMs, &check);
+    std::printf("control=%d:%s:%d:%d:%lx:%d:%s\n", GetDlgCtrlID(child), Escape(ClassOf(child)).c_str(),
+                IsWindowVisible(child) ? 1 : 0, IsWindowEnabled(child) ? 1 : 0,
+                static_cast<unsigned long>(GetWindowLongA(child, GWL_STYLE)),
+                ClassOf(child) == "Button" ? static_cast<int>(check) : 0, Escape(TextOf(child)).c_str());
+    return TRUE;
+}
+
+int CmdControls(int, char** argv) {
+    HWND window = Require(argv[2], false);
+    if (!window) return kNotFound;
+    Settle(window);
+    PrintWindowFacts(window);
+    EnumChildWindows(window, PrintControl, 0);
+    return kDone;
+}
+
+int CmdKey(int, char** argv) {
+    HWND window = Require(argv[2], false);
+    if (!window) return kNotFound;
+    int id = std::atoi(argv[3]);
+    HWND target = id ? GetDlgItem(window, id) : window;
+    if (!target) {
+        std::printf("error=no control %s\n", argv[3]);
+        return kNotFound;
+    }
+    WPARAM key = static_cast<WPARAM>(std::strtoul(argv[4], nullptr, 0));
+    PostMessageA(target, WM_KEYDOWN, key, 1);
+    PostMessageA(target, WM_KEYUP, key, static_cast<LPARAM>(0xC0000001u));
+    std::printf("key=%lu\n", static_cast<unsigned long>(key));
+    return kDone;
+}
+
 bool WriteBmp(const char* path, const Pixels& p) {
     BITMAPFILEHEADER fh = {};
     BITMAPINFOHEADER ih = {};
@@ -577,6 +621,31 @@ int CmdVolume(int, char** argv) {
     return kDone;
 }
 
+int CmdRun(int, char** argv) {
+    DWORD timeout = static_cast<DWORD>(std::strtoul(argv[2], nullptr, 10));
+    std::string commandLine = argv[3];
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &process)) {
+        std::printf("error=cannot start\nwin32_error=%lu\n", GetLastError());
+        return kFailed;
+    }
+    CloseHandle(process.hThread);
+    int result = kDone;
+    if (WaitForSingleObject(process.hProcess, timeout) != WAIT_OBJECT_0) {
+        TerminateProcess(process.hProcess, 99);
+        std::printf("error=still running\n");
+        result = kNotFound;
+    }
+    DWORD code = 0;
+    GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hProcess);
+    std::printf("exit=%lu\n", code);
+    return result;
+}
+
 int CmdHello(int, char**) {
     std::printf("hello\n");
     return kDone;
@@ -592,6 +661,7 @@ const Command kCommands[] = {
     {"wait", 1, CmdWait},       {"gone", 1, CmdGone},       {"msgbox", 1, CmdMsgbox},
     {"press", 2, CmdPress},     {"click", 2, CmdClick},     {"type", 3, CmdType},
     {"gettext", 2, CmdGettext}, {"screenshot", 2, CmdScreenshot},
+    {"controls", 1, CmdControls}, {"key", 3, CmdKey}, {"run", 2, CmdRun},
     {"list", 0, CmdList},       {"mount", 2, CmdMount},     {"eject", 1, CmdEject},
     {"volume", 1, CmdVolume},   {"hello", 0, CmdHello},
 };
@@ -609,7 +679,7 @@ int main(int argc, char** argv) {
         }
     }
     if (!known)
-        std::printf("error=usage: qdriver wait|gone|msgbox|press|click|type|gettext|screenshot|list|"
+        std::printf("error=usage: qdriver wait|gone|msgbox|press|click|type|gettext|controls|key|run|screenshot|list|"
                     "mount|eject|volume|hello ...\n");
     std::fflush(stdout);
     return result;

@@ -1,0 +1,33 @@
+// The buttons that lead out of the dialog: Run archiver, Help and About.
+#include "common/base_name.h"
+#include "container/sfx_state.h"
+#include "resources/message_table.h"
+#include "ui/archiver_command.h"
+#include "ui/dialogs.h"
+#include "ui/guard.h"
+
+#define HELP_TEXT_CHARS 520  // message 38 with a file name of up to 259 characters
+
+static const char ArchiverCommandKey[] = "quonda\\shell\\open\\command";
+
+int RunArchiver(void) {
+    char value[ARCHIVER_VALUE_CHARS];
+    char command[ARCHIVER_COMMAND_CHARS];
+    LONG size = sizeof value;
+    // Shift held down asks for the description instead of the archiver.
+    if (GetKeyState(VK_SHIFT) >= 0 &&
+        RegQueryValueA(HKEY_CLASSES_ROOT, ArchiverCommandKey, value, &size) == ERROR_SUCCESS) {
+        BuildArchiverCommand(value, command);
+        return WinExec(command, SW_SHOWNORMAL) > 31;
+    }
+    ShowMessageBox(State.MainWindow, LookupMessage(MSG_NO_ARCHIVER), MB_OK);
+    return 0;
+}
+
+void ShowHelp(void) {
+    char text[HELP_TEXT_CHARS];
+    wsprintfA(text, LookupMessage(MSG_HELP), BaseName(State.OwnPath));
+    ShowMessageBox(State.MainWindow, text, MB_OK);
+}
+
+void ShowAbout(HWND dialog) { ShowMessageBox(dialog, LookupMessage(MSG_ABOUT), MB_OK); }

@@ -1,0 +1,547 @@
+// The program as a person meets it under Wine: the main dialog, its buttons
+// and boxes, the password dialog, the Meter, the abort question, the start-up
+// message and the command-line forms of unattended mode.
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/utc_time.h"
+#include "wine/sfx_e2e.h"
+
+namespace wine {
+namespace {
+
+namespace fs = std::filesystem;
+
+const int kIdHelp = 104;
+const int kIdAbout = 112;
+const int kIdRunArchiver = 113;
+const int kIdBrowse = 115;
+const int kIdPrompt = 101;
+const int kIdOverwrite = 102;
+const int kIdFolder = 106;
+const int kIdStatus = 109;
+const int kIdRunWhenDone = 111;
+const int kIdMeter = 201;
+const int kIdPasswordEdit = 402;
+const int kVkReturn = 0x0D;
+const char kPasswordCaption[] = "Quonda Self-Extractor - Password";
+const char kArchiverKey[] = "HKCR\\quonda";
+
+// One child window of a dialog as the driver reads it.
+struct Control {
+    std::string className;
+    bool visible = false;
+    bool enabled = false;
+    unsigned long style = 0;
+    int check = 0;
+    std::string text;
+};
+
+std::map<int, Control> ParseControls(const DriverResult& result) {
+    std::map<int, Control> controls;
+    for (const std::string& line : result.Values("control")) {
+        std::vector<std::string> parts;
+        size_t start = 0;
+        for (int field = 0; field < 6; ++field) {
+            size_t colon = line.find(':', start);
+            parts.push_back(line.substr(start, colon - start));
+            start = colon + 1;
+        }
+        Control c;
+        c.className = parts[1];
+        c.visible = parts[2] == "1";
+        c.enabled = parts[3] == "1";
+        c.style = std::stoul(parts[4], nullptr, 16);
+        c.check = std::stoi(parts[5]);
+        c.text = line.substr(start);
+        controls[std::stoi(parts[0])] = c;
+    }
+    return controls;
+}
+
+bool IsDefaultButton(const Control& c) { return (c.style & 0x0F) == 1; }  // BS_DEFPUSHBUTTON
+
+std::string Prompt(const std::string& name) {
+    return "To unzip all files in " + name + " to the specified folder press the Unzip button.";
+}
+
+class DialogTest : public SfxTest {
+protected:
+    // The sample archive of the extraction tests.
+    std::string SampleZip() {
+        if (sampleZip_.empty()) sampleZip_ = MakeZip(SampleEntries());
+        return sampleZip_;
+    }
+
+    std::string Title(const std::string& fileName) { return std::string(kCaption) + " - " + fileName; }
+
+    std::map<int, Control> Controls(const std::string& caption) {
+        DriverResult result = session->Driver({"controls", caption});
+        EXPECT_EQ(result.exitCode, 0) << result.output;
+        return ParseControls(result);
+    }
+
+    // Waits until the control of the dialog satisfies the condition.
+    bool WaitForControl(const std::string& caption, int id, bool (*condition)(const Control&), int timeoutMs) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        do {
+            DriverResult result = session->Driver({"controls", caption});
+            if (result.exitCode != 0) return false;
+            auto controls = ParseControls(result);
+            if (controls.count(id) && condition(controls[id])) return true;
+        } while (std::chrono::steady_clock::now() < deadline);
+        return false;
+    }
+
+    void Type(const std::string& caption, int id, const std::string& text) {
+        EXPECT_EQ(session->Driver({"type", caption, std::to_string(id), text}).exitCode, 0);
+    }
+
+    // The box now shown: its text, icon, buttons and owner checked.
+    void ExpectBox(const std::string& text, const std::string& icon, const std::vector<std::string>& buttons,
+                   const std::string& owner, const std::string& screenshot = "") {
+        DriverResult box = session->Driver({"msgbox", kCaption});
+        ASSERT_EQ(box.exitCode, 0) << box.output;
+        EXPECT_EQ(box.Value("text"), DriverText(text));
+        EXPECT_EQ(box.Value("icon"), icon);
+        EXPECT_EQ(box.Values("button"), buttons);
+        EXPECT_EQ(box.Value("owner"), owner);
+        if (!screenshot.empty()) {
+            EXPECT_NE(session->Screenshot(kCaption, screenshot), "");
+        }
+    }
+
+    // `wine reg ...`; its exit code (deleting a key that is not there fails).
+    int WineReg(const std::vector<std::string>& args) {
+        std::vector<std::string> argv = {"wine", "reg"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return session->Run(argv, 30000);
+    }
+
+    std::string sampleZip_;
+};
+
+TEST_F(DialogTest, DialogNamesTheFileAndUnzipsIntoTheFolderGiven) {
+    const struct {
+        const char* exeName;
+        std::string prompt;
+    } cases[] = {
+        {"abcdefghijklmnopqrst.exe", Prompt("abcdefghijklmnopqrst.exe")},  // 24 characters: named
+        {"abcdefghijklmnopqrstu.exe", Prompt("this self-extractor file")},  // 25: not
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.exeName);
+        const std::string target = folder + "/out-" + c.exeName;
+        const std::string exe =
+            Build(SampleZip(), folder + "/" + c.exeName, {"--folder", WineSession::WindowsPath(target)});
+        Program sfx = session->StartProgram(exe);
+        const std::string title = Title(c.exeName);
+        const std::string dialog = MainDialog(c.exeName);
+
+        auto controls = Controls(title);
+        EXPECT_EQ(controls[kIdPrompt].text, DriverText(c.prompt));
+        EXPECT_EQ(controls[kIdFolder].text, DriverText(WineSession::WindowsPath(target)));
+        EXPECT_EQ(controls[kIdOverwrite].text, "&Overwrite files without prompting");
+        EXPECT_EQ(controls[kIdOverwrite].check, 0);
+        EXPECT_EQ(controls[kIdOk].text, "&Unzip");
+        EXPECT_TRUE(IsDefaultButton(controls[kIdOk]));
+        for (int id : {kIdOk, kIdCancel, kIdHelp, kIdAbout, kIdRunArchiver, kIdBrowse}) {
+            EXPECT_TRUE(controls[id].visible && controls[id].enabled) << id;
+        }
+        EXPECT_FALSE(controls[kIdRunWhenDone].visible);
+        EXPECT_FALSE(controls[kIdMeter].visible);
+        EXPECT_TRUE(controls[kIdStatus].visible);
+        EXPECT_EQ(controls[kIdStatus].text, "");
+        EXPECT_NE(session->Screenshot(title, "dialog-before-unzip"), "");
+
+        Press(kIdOk, title);
+        ExpectBox("4 file(s) unzipped successfully", "none", {"1:OK"}, dialog, "dialog-files-unzipped");
+        Press(kIdOk);
+        ExpectFolderHolds(target, FilesOf(SampleEntries()), {"docs/", "logs/"});
+        session->Driver({"gone", kCaption, "5000"});
+        controls = Controls(title);
+        EXPECT_EQ(controls[kIdStatus].text, "4 file(s) unzipped successfully");
+        EXPECT_TRUE(controls[kIdStatus].visible);  // a quick run never shows the Meter
+        EXPECT_TRUE(controls[kIdOk].enabled);
+        EXPECT_TRUE(IsDefaultButton(controls[kIdCancel]));
+        EXPECT_NE(session->Screenshot(title, "dialog-after-unzip"), "");
+
+        Press(kIdCancel, title);
+        EXPECT_EQ(session->Wait(sfx), 0);
+    }
+}
+
+TEST_F(DialogTest, EmptyFolderIsRefusedAndEnterThenMeansClose) {
+    const std::string exe = Build(SampleZip(), folder + "/setup.exe", {});
+    Program sfx = session->StartProgram(exe);
+    const std::string title = Title("setup.exe");
+    const std::string dialog = MainDialog("setup.exe");
+    Type(title, kIdFolder, "");
+    Press(kIdOk, title);
+    ExpectBox("No folder specified.", "hand", {"1:OK"}, dialog);
+    Press(kIdOk);
+    session->Driver({"gone", kCaption, "5000"});
+    auto controls = Controls(title);
+    EXPECT_TRUE(controls[kIdOk].enabled);
+    EXPECT_FALSE(IsDefaultButton(controls[kIdOk]));
+    EXPECT_TRUE(IsDefaultButton(controls[kIdCancel]));
+    // Enter in the folder field now closes the dialog instead of unzipping.
+    Type(title, kIdFolder, WineSession::WindowsPath(folder + "/never"));
+    session->Driver({"key", title, std::to_string(kIdFolder), std::to_string(kVkReturn)});
+    EXPECT_EQ(session->Wait(sfx), 0);
+    EXPECT_FALSE(fs::exists(folder + "/never"));
+}
+
+TEST_F(DialogTest, HelpAndAboutShowTheirTextsAndChangeNothing) {
+    const std::string exe = Build(SampleZip(), folder + "/SETUP.EXE", {});
+    Program sfx = session->StartProgram(exe);
+    const std::string title = Title("SETUP.EXE");
+    const std::string dialog = MainDialog("SETUP.EXE");
+    Press(kIdHelp, title);
+    ExpectBox("To unzip all files in SETUP.EXE press the \"Unzip\" button. Files will be unzipped to the folder "
+              "specified in the \"Unzip To Folder\" field. This folder will be created if it does not "
+              "exist.\n\nYou can also unzip this file with a standard zip utility like Quonda or PKUNZIP.",
+              "none", {"1:OK"}, dialog, "dialog-help");
+    Press(kIdOk);
+    session->Driver({"gone", kCaption, "5000"});
+    Press(kIdAbout, title);
+    DriverResult about = session->Driver({"msgbox", kCaption});
+    EXPECT_EQ(about.Value("text").rfind("This self-extracting Zip file was created by\\nQuonda Self-Extractor", 0), 0u)
+        << about.Value("text");
+    EXPECT_EQ(about.Value("icon"), "none");
+    EXPECT_EQ(about.Values("button"), std::vector<std::string>{"1:OK"});
+    EXPECT_EQ(about.Value("owner"), dialog);
+    Press(kIdOk);
+    session->Driver({"gone", kCaption, "5000"});
+    EXPECT_TRUE(Controls(title)[kIdOk].enabled);
+    Press(kIdCancel, title);
+    EXPECT_EQ(session->Wait(sfx), 0);
+}
+
+// The archiver is probe.exe, which writes how it was started to PROBE_RECORD.
+TEST_F(DialogTest, RunArchiverStartsTheRegisteredProgramWithTheQuotedOwnPath) {
+    const std::string programs = folder + "/Program Files";
+    fs::create_directories(programs);
+    fs::copy_file(PROBE_EXE, programs + "/probe.exe");
+    const std::string probe = WineSession::WindowsPath(programs + "/probe.exe");
+    const std::string plain = WineSession::WindowsPath(folder + "/probe.exe");
+    fs::copy_file(PROBE_EXE, folder + "/probe.exe");
+    const std::string exe = Build(SampleZip(), folder + "/setup.exe", {});
+    const std::string own = WineSession::WindowsPath(exe);
+    const std::string record = folder + "/record.txt";
+    const struct {
+        const char* name;
+        std::string value;  // "" : not registered
+        std::string started;
+    } cases[] = {
+        {"not registered", "", ""},
+        {"a program path and a quoted placeholder", plain + " \"%1\"", plain + " \"" + own + "\""},
+        {"a quoted program path with a blank", "\"" + probe + "\" \"%1\"", "\"" + probe + "\" \"" + own + "\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(record);
+        if (c.value.empty()) {
+            WineReg({"delete", kArchiverKey, "/f"});
+        } else {
+            ASSERT_EQ(WineReg({"add", std::string(kArchiverKey) + "\\shell\\open\\command", "/ve", "/d", c.value,
+                               "/f"}),
+                      0);
+        }
+        Program sfx = session->StartProgram(exe, {}, {{"PROBE_RECORD", WineSession::WindowsPath(record)}});
+        const std::string title = Title("setup.exe");
+        const std::string dialog = MainDialog("setup.exe");
+        Press(kIdRunArchiver, title);
+        if (c.started.empty()) {
+            DriverResult box = session->Driver({"msgbox", kCaption});
+            EXPECT_EQ(box.Value("text").rfind("Quonda not found on your system.\\n\\n", 0), 0u) << box.output;
+            EXPECT_EQ(box.Value("icon"), "none");
+            EXPECT_EQ(box.Value("owner"), dialog);
+            Press(kIdOk);
+            session->Driver({"gone", kCaption, "5000"});
+            Press(kIdCancel, title);
+            EXPECT_EQ(session->Wait(sfx), 0);
+            continue;
+        }
+        EXPECT_EQ(session->Wait(sfx), 0);  // the dialog ends once the archiver is started
+        for (int i = 0; i < 100 && !fs::exists(record); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_EQ(ReadText(record), c.started);
+    }
+    WineReg({"delete", kArchiverKey, "/f"});
+}
+
+// Entries encrypted by Info-ZIP: readme.txt always; a plain entry added
+// after it when `plainLast`, so that the last entry a run reads is not.
+class PasswordTest : public DialogTest {
+protected:
+    std::string EncryptedZip(bool plainLast) {
+        std::vector<Entry> entries = {SampleEntries()[0]};
+        std::string zip = MakeZip(entries, "-P secret", plainLast ? "mixed.zip" : "encrypted.zip");
+        if (plainLast) {
+            std::ofstream(folder + "/source/plain.txt") << "not encrypted\n";
+            EXPECT_EQ(session->Run({"sh", "-c", "cd '" + folder + "/source' && zip -q -X '" + zip + "' plain.txt"},
+                                   60000),
+                      0);
+        }
+        return zip;
+    }
+
+    void AnswerPassword(const std::string& password, int button) {
+        ASSERT_EQ(session->Driver({"wait", kPasswordCaption}).exitCode, 0);
+        Type(kPasswordCaption, kIdPasswordEdit, password);
+        Press(button, kPasswordCaption);
+    }
+};
+
+TEST_F(PasswordTest, WrongPasswordEndsTheRunAndEmptyOkDoesNothing) {
+    const std::string target = folder + "/out";
+    const std::string exe = Build(EncryptedZip(false), folder + "/setup.exe",
+                                  {"--password", "--folder", WineSession::WindowsPath(target)});
+    Program sfx = session->StartProgram(exe);
+    const std::string title = Title("setup.exe");
+    const std::string dialog = MainDialog("setup.exe");
+    Press(kIdOk, title);
+    ASSERT_EQ(session->Driver({"wait", kPasswordCaption}).exitCode, 0);
+    auto controls = Controls(kPasswordCaption);
+    EXPECT_EQ(controls[401].text, "This self-extracting Zip file is password protected.\\n\\nPlease type the &password:");
+    EXPECT_NE(controls[kIdPasswordEdit].style & 0x20, 0u);  // ES_PASSWORD
+    EXPECT_NE(session->Screenshot(kPasswordCaption, "password-dialog"), "");
+    AnswerPassword("", kIdOk);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(session->Driver({"wait", kPasswordCaption, "1000"}).exitCode, 0) << "closed by OK on an empty field";
+    AnswerPassword("wrong", kIdOk);
+    ExpectBox("Incorrect password specified", "hand", {"1:OK"}, dialog);
+    Press(kIdOk);
+    EXPECT_EQ(session->Wait(sfx), 0);  // "Unzip Aborted", and the dialog ends
+    EXPECT_TRUE(PathsUnder(target).empty());
+}
+
+TEST_F(PasswordTest, CancelStartsNothingAndASecondUnzipAsksOnlyAfterAnEncryptedLastEntry) {
+    const Entry readme = SampleEntries()[0];
+    const struct {
+        const char* name;
+        bool plainLast;
+        bool asksAgain;
+    } cases[] = {{"last entry encrypted", false, true}, {"last entry plain", true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string target = folder + (c.plainLast ? "/out-mixed" : "/out-encrypted");
+        const std::string exe = Build(EncryptedZip(c.plainLast), folder + "/setup.exe",
+                                      {"--password", "--overwrite", "--folder", WineSession::WindowsPath(target)});
+        Program sfx = session->StartProgram(exe);
+        const std::string title = Title("setup.exe");
+        const std::string dialog = MainDialog("setup.exe");
+
+        Press(kIdOk, title);
+        AnswerPassword("secret", kIdCancel);
+        session->Driver({"gone", kPasswordCaption, "5000"});
+        EXPECT_TRUE(Controls(title)[kIdOk].enabled);
+        EXPECT_FALSE(fs::exists(target));
+
+        Press(kIdOk, title);
+        AnswerPassword("secret", kIdOk);
+        ExpectBox(c.plainLast ? "2 file(s) unzipped successfully" : "1 file(s) unzipped successfully", "none",
+                  {"1:OK"}, dialog);
+        Press(kIdOk);
+        session->Driver({"gone", kCaption, "5000"});
+        EXPECT_EQ(ReadBytes(target + "/readme.txt"), readme.content);
+
+        Press(kIdOk, title);
+        if (c.asksAgain) {
+            AnswerPassword("secret", kIdOk);
+        } else {
+            EXPECT_NE(session->Driver({"wait", kPasswordCaption, "1000"}).exitCode, 0) << "asked again";
+        }
+        ExpectBox(c.plainLast ? "2 file(s) unzipped successfully" : "1 file(s) unzipped successfully", "none",
+                  {"1:OK"}, dialog);
+        Press(kIdOk);
+        session->Driver({"gone", kCaption, "5000"});
+        Press(kIdCancel, title);
+        EXPECT_EQ(session->Wait(sfx), 0);
+    }
+}
+
+TEST_F(DialogTest, UnattendedFormsOfTheCommandLine) {
+    const std::string exeFolder = folder + "/bin";
+    fs::create_directories(exeFolder);
+    const std::string exe = Build(SampleZip(), exeFolder + "/setup.exe", {});
+    const std::string withBlank = folder + "/My Files";
+    const struct {
+        const char* name;
+        std::vector<std::string> arguments;
+        std::string target;  // where the files land
+    } cases[] = {
+        {"quoted folder with a blank, rest ignored",
+         {"/auto", "\"" + WineSession::WindowsPath(withBlank) + "\"", "rest"}, withBlank},
+        {"/AUTOMATIC: the folder MATIC beside the program", {"/AUTOMATIC"}, exeFolder + "/MATIC"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // One command line, as a person would type it: no quoting added.
+        std::string commandLine = WineSession::WindowsPath(exe);
+        for (const std::string& a : c.arguments) commandLine += " " + a;
+        DriverResult run = session->Driver({"run", std::to_string(kRunTimeoutMs), commandLine}, kRunTimeoutMs + 10000);
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_EQ(run.Value("exit"), "0");
+        ExpectFolderHolds(c.target, FilesOf(SampleEntries()), {"docs/", "logs/"});
+    }
+}
+
+TEST_F(DialogTest, NoautoKeepsTheDialogOpenDespiteTheFlag) {
+    const std::string target = folder + "/out";
+    const std::string exe =
+        Build(SampleZip(), folder + "/setup.exe", {"--auto", "--folder", WineSession::WindowsPath(target)});
+    Program sfx = session->StartProgram(exe, {"-noauto"});
+    const std::string title = Title("setup.exe");
+    MainDialog("setup.exe");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_FALSE(fs::exists(target));
+    Press(kIdCancel, title);
+    EXPECT_EQ(session->Wait(sfx), 0);
+}
+
+TEST_F(DialogTest, StartupMessageButtonsAndCaption) {
+    const struct {
+        const char* name;
+        std::vector<std::string> options;
+        const char* caption;
+        std::vector<std::string> buttons;
+        int answer;
+        bool dialogFollows;
+    } cases[] = {
+        {"OK only", {}, kCaption, {"1:OK"}, kIdOk, true},
+        {"Yes and No, No ends", {"--ask", "--caption", "Setup of Things"}, "Setup of Things", {"6:&Yes", "7:&No"},
+         kIdNo, false},
+        {"OK and Cancel, OK goes on", {"--ask", "--okcancel"}, kCaption, {"1:OK", "2:Cancel"}, kIdOk, true},
+    };
+    int built = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> options = {"--startup-message", "Ready to unzip the things?"};
+        options.insert(options.end(), c.options.begin(), c.options.end());
+        const std::string name = "start" + std::to_string(++built) + ".exe";
+        Program sfx = session->StartProgram(Build(SampleZip(), folder + "/" + name, options));
+        DriverResult box = session->Driver({"msgbox", c.caption});
+        ASSERT_EQ(box.exitCode, 0) << box.output;
+        EXPECT_EQ(box.Value("text"), "Ready to unzip the things?");
+        EXPECT_EQ(box.Value("icon"), "none");
+        EXPECT_EQ(box.Value("owner"), "0");
+        EXPECT_EQ(box.Values("button"), c.buttons);
+        Press(c.answer, c.caption);
+        if (c.dialogFollows) {
+            MainDialog(name);
+            Press(kIdCancel, Title(name));
+        }
+        EXPECT_EQ(session->Wait(sfx), 0);
+    }
+}
+
+// Wine reports another Windows version to a program named in AppDefaults.
+TEST_F(DialogTest, OldWindowsVersions) {
+    const std::string exe31 = Build(SampleZip(), folder + "/win31.exe", {});
+    const std::string exe351 = Build(SampleZip(), folder + "/nt351.exe", {});
+    ASSERT_EQ(WineReg({"add", "HKCU\\Software\\Wine\\AppDefaults\\win31.exe", "/v", "Version", "/d", "win31", "/f"}), 0);
+    ASSERT_EQ(WineReg({"add", "HKCU\\Software\\Wine\\AppDefaults\\nt351.exe", "/v", "Version", "/d", "nt351", "/f"}), 0);
+
+    Program old = session->StartProgram(exe31);
+    ExpectBox("This 32-bit self-extracting Zip file requires Windows 95, 98 or NT", "none", {"1:OK"}, "0");
+    Press(kIdOk);
+    EXPECT_EQ(session->Wait(old), 0);
+
+    Program nt = session->StartProgram(exe351);
+    MainDialog("nt351.exe");
+    auto controls = Controls(Title("nt351.exe"));
+    EXPECT_EQ(controls.count(kIdBrowse), 0u) << "a Browse button on NT 3.51";
+    EXPECT_EQ(controls.count(kIdOk), 1u);
+    Press(kIdCancel, Title("nt351.exe"));
+    EXPECT_EQ(session->Wait(nt), 0);
+}
+
+// Code page 932: 0x95 0x5C is one character whose second byte is "\".
+TEST_F(DialogTest, DoubleByteFolderIsRefusedOnAJapaneseSystem) {
+    const std::string target = WineSession::WindowsPath(folder) + "\\\x95\x5C";
+    const std::string exe = Build(SampleZip(), folder + "/setup.exe", {"--folder", target, "--auto"});
+    Program sfx = session->StartProgram(exe, {}, {{"LC_ALL", "ja_JP.UTF-8"}});
+    const std::string dialog = MainDialog("setup.exe");
+    ExpectBox("The selected folder contains unsupported\ncharacters, please choose a different folder.", "hand",
+              {"1:OK"}, dialog, "dialog-dbcs-refusal");
+    Press(kIdOk);
+    session->Driver({"gone", kCaption, "5000"});
+    Press(kIdCancel, Title("setup.exe"));
+    EXPECT_EQ(session->Wait(sfx), 0);
+    EXPECT_EQ(PathsUnder(folder), (std::set<std::string>{"archive.zip", "setup.exe", "source/", "source/docs/",
+                                                         "source/docs/empty.dat", "source/docs/guide/",
+                                                         "source/docs/guide/manual.txt", "source/logs/",
+                                                         "source/media/", "source/media/photo.jpg",
+                                                         "source/readme.txt", "zip.log", "quonda-build.log"}));
+}
+
+class MeterTest : public DialogTest {
+protected:
+    static bool Visible(const Control& c) { return c.visible; }
+};
+
+// A large archive shows the Meter at once; a click on Close during the run
+// asks whether to abort; No goes on, Yes ends the run with the file cut short.
+TEST_F(MeterTest, LargeArchiveShowsTheMeterAndCloseAsksToAbort) {
+    const std::vector<Entry> entries = {{"big.jpg", Noise(40 << 20, 9), quonda_test::UtcSeconds(2020, 1, 1, 0, 0, 0)}};
+    const std::string target = folder + "/out";
+    const std::string exe =
+        Build(MakeZip(entries), folder + "/setup.exe", {"--folder", WineSession::WindowsPath(target)});
+    Program sfx = session->StartProgram(exe);
+    const std::string title = Title("setup.exe");
+    const std::string dialog = MainDialog("setup.exe");
+    Press(kIdOk, title);
+    ASSERT_TRUE(WaitForControl(title, kIdMeter, Visible, 5000));
+    EXPECT_FALSE(Controls(title)[kIdStatus].visible);
+    EXPECT_NE(session->Screenshot(title, "dialog-during-unzip"), "");
+
+    session->Driver({"click", title, std::to_string(kIdCancel)});
+    ExpectBox("Abort unzip operation?", "question", {"6:&Yes", "7:&No"}, dialog, "dialog-abort-question");
+    Press(kIdNo);
+    session->Driver({"gone", kCaption, "5000"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(session->Driver({"wait", title, "100"}).exitCode, 0) << "the click closed the dialog";
+    session->Driver({"click", title, std::to_string(kIdCancel)});
+    ASSERT_EQ(NextBox().exitCode, 0);
+    Press(kIdYes);
+    EXPECT_EQ(session->Wait(sfx), 0);
+    FolderContents files = FilesOf(entries);
+    files["big.jpg"].cutShort = true;
+    ExpectFolderHolds(target, files, {});
+}
+
+// Many small files: the end record stays below 512 KiB, so the Meter waits
+// for the timer, and a run that is still going at its first tick shows it.
+TEST_F(MeterTest, SmallSlowArchiveShowsTheMeterAfterTheTimer) {
+    std::vector<Entry> entries;
+    for (int i = 0; i < 1500; ++i)
+        entries.push_back({"f/" + std::to_string(i) + ".txt", Prose(40, i), quonda_test::UtcSeconds(2021, 1, 1, 0, 0, 0)});
+    const std::string target = folder + "/out";
+    const std::string exe =
+        Build(MakeZip(entries), folder + "/setup.exe", {"--folder", WineSession::WindowsPath(target)});
+    ASSERT_LT(fs::file_size(exe), 0x80000u);
+    Program sfx = session->StartProgram(exe);
+    const std::string title = Title("setup.exe");
+    const std::string dialog = MainDialog("setup.exe");
+    Press(kIdOk, title);
+    EXPECT_TRUE(WaitForControl(title, kIdMeter, Visible, 10000)) << "no Meter";
+    ExpectBox("1500 file(s) unzipped successfully", "none", {"1:OK"}, dialog);
+    Press(kIdOk);
+    session->Driver({"gone", kCaption, "5000"});
+    auto controls = Controls(title);
+    EXPECT_FALSE(controls[kIdMeter].visible);
+    EXPECT_FALSE(controls[kIdStatus].visible);  // hidden for the Meter, it stays hidden
+    Press(kIdCancel, title);
+    EXPECT_EQ(session->Wait(sfx), 0);
+    ExpectFolderHolds(target, FilesOf(entries), {});
+}
+
+}  // namespace
+}  // namespace wine
