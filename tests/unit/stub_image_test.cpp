@@ -97,8 +97,36 @@ std::vector<std::pair<uint32_t, uint32_t>> ResourceEntries(const std::vector<uin
     return entries;
 }
 
-TEST_F(StubImage, ItsOnlyResourceIsItsIconIn32And16Pixels) {
-    const uint32_t kIcon = 3, kGroupIcon = 14, kSubdirectory = 0x80000000u;
+// The bytes of the one resource of this type: type -> name -> language -> data.
+std::string ResourceBytes(const std::vector<uint8_t>& image, size_t base, uint32_t type) {
+    const uint32_t kSubdirectory = 0x80000000u;
+    for (auto [id, offset] : ResourceEntries(image, base, 0)) {
+        if (id != type) continue;
+        auto names = ResourceEntries(image, base, offset & ~kSubdirectory);
+        if (names.size() != 1) return "";
+        auto languages = ResourceEntries(image, base, names[0].second & ~kSubdirectory);
+        if (languages.size() != 1) return "";
+        const uint8_t* dataEntry = &image[base + languages[0].second];
+        const char* data = reinterpret_cast<const char*>(&image[FileOffset(image, ReadU32(dataEntry))]);
+        return std::string(data, ReadU32(dataEntry + 4));
+    }
+    return "";
+}
+
+TEST_F(StubImage, ManifestAsksToRunAsTheUserWhoStartsIt) {
+    const uint32_t kManifest = 24;
+    uint32_t pe = ReadU32(&stub[0x3C]);
+    size_t base = FileOffset(stub, ReadU32(&stub[pe + 24 + 96 + 2 * 8]));
+    ASSERT_NE(base, 0u);
+    const std::string manifest = ResourceBytes(stub, base, kManifest);
+    std::ifstream source(MANIFEST_FILE, std::ios::binary);
+    EXPECT_EQ(manifest, std::string(std::istreambuf_iterator<char>(source), {}));
+    EXPECT_NE(manifest.find("level=\"asInvoker\""), std::string::npos);
+    EXPECT_NE(manifest.find("{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"), std::string::npos);  // Windows 10 and 11
+}
+
+TEST_F(StubImage, ItsResourcesAreItsIconIn32And16PixelsAndItsManifest) {
+    const uint32_t kIcon = 3, kGroupIcon = 14, kManifest = 24, kSubdirectory = 0x80000000u;
     uint32_t pe = ReadU32(&stub[0x3C]);
     uint32_t resourceRva = ReadU32(&stub[pe + 24 + 96 + 2 * 8]);  // data directory 2
     size_t base = FileOffset(stub, resourceRva);
@@ -110,7 +138,7 @@ TEST_F(StubImage, ItsOnlyResourceIsItsIconIn32And16Pixels) {
         types.insert(type);
         if (type == kGroupIcon) groupDir = offset & ~kSubdirectory;
     }
-    EXPECT_EQ(types, (std::set<uint32_t>{kIcon, kGroupIcon}));
+    EXPECT_EQ(types, (std::set<uint32_t>{kIcon, kGroupIcon, kManifest}));
     ASSERT_NE(groupDir, 0u);
 
     // Group icon -> its name -> its language -> the data entry.

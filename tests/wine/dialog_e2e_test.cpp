@@ -488,33 +488,44 @@ protected:
 };
 
 // A large archive shows the Meter at once; a click on Close during the run
-// asks whether to abort; No goes on, Yes ends the run with the file cut short.
+// asks whether to abort: No goes on to the end, Yes ends the run with the
+// file cut short. The click is queued as soon as the run has begun, so the
+// poll after the first block finds it.
 TEST_F(MeterTest, LargeArchiveShowsTheMeterAndCloseAsksToAbort) {
-    const std::vector<Entry> entries = {{"big.jpg", Noise(40 << 20, 9), quonda_test::UtcSeconds(2020, 1, 1, 0, 0, 0)}};
-    const std::string target = folder + "/out";
-    const std::string exe =
-        Build(MakeZip(entries), folder + "/setup.exe", {"--folder", WineSession::WindowsPath(target)});
-    Program sfx = session->StartProgram(exe);
-    const std::string title = Title("setup.exe");
-    const std::string dialog = MainDialog("setup.exe");
-    Press(kIdOk, title);
-    ASSERT_TRUE(WaitForControl(title, kIdMeter, Visible, 5000));
-    EXPECT_FALSE(Controls(title)[kIdStatus].visible);
-    EXPECT_NE(session->Screenshot(title, "dialog-during-unzip"), "");
-
-    session->Driver({"click", title, std::to_string(kIdCancel)});
-    ExpectBox("Abort unzip operation?", "question", {"6:&Yes", "7:&No"}, dialog, "dialog-abort-question");
-    Press(kIdNo);
-    session->Driver({"gone", kCaption, "5000"});
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_EQ(session->Driver({"wait", title, "100"}).exitCode, 0) << "the click closed the dialog";
-    session->Driver({"click", title, std::to_string(kIdCancel)});
-    ASSERT_EQ(NextBox().exitCode, 0);
-    Press(kIdYes);
-    EXPECT_EQ(session->Wait(sfx), 0);
-    FolderContents files = FilesOf(entries);
-    files["big.jpg"].cutShort = true;
-    ExpectFolderHolds(target, files, {});
+    const std::vector<Entry> entries = {{"big.jpg", Noise(48 << 20, 9), quonda_test::UtcSeconds(2020, 1, 1, 0, 0, 0)}};
+    const std::string zip = MakeZip(entries);
+    const struct {
+        const char* name;
+        int answer;
+    } cases[] = {{"No", kIdNo}, {"Yes", kIdYes}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string target = folder + "/out-" + c.name;
+        const std::string exe = Build(zip, folder + "/setup.exe", {"--folder", WineSession::WindowsPath(target)});
+        Program sfx = session->StartProgram(exe);
+        const std::string title = Title("setup.exe");
+        const std::string dialog = MainDialog("setup.exe");
+        Press(kIdOk, title);
+        ASSERT_TRUE(WaitForControl(title, kIdMeter, Visible, 5000));
+        session->Driver({"click", title, std::to_string(kIdCancel)});
+        ExpectBox("Abort unzip operation?", "question", {"6:&Yes", "7:&No"}, dialog,
+                  c.answer == kIdNo ? "dialog-abort-question" : "");
+        EXPECT_FALSE(Controls(title)[kIdStatus].visible);
+        Press(c.answer);
+        FolderContents files = FilesOf(entries);
+        if (c.answer == kIdNo) {
+            EXPECT_NE(session->Screenshot(title, "dialog-during-unzip"), "");
+            DriverResult done = NextBox(session->Driver({"msgbox", kCaption}).Value("hwnd"));
+            EXPECT_EQ(done.Value("text"), "1 file(s) unzipped successfully") << "the click closed the dialog";
+            Press(kIdOk);
+            session->Driver({"gone", kCaption, "5000"});
+            Press(kIdCancel, title);
+        } else {
+            files["big.jpg"].cutShort = true;
+        }
+        EXPECT_EQ(session->Wait(sfx), 0);
+        ExpectFolderHolds(target, files, {});
+    }
 }
 
 // Many small files: the end record stays below 512 KiB, so the Meter waits
