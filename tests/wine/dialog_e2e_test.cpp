@@ -99,8 +99,11 @@ protected:
         return false;
     }
 
+    // Sets the control's text; the driver takes "\\" for one backslash.
     void Type(const std::string& caption, int id, const std::string& text) {
-        EXPECT_EQ(session->Driver({"type", caption, std::to_string(id), text}).exitCode, 0);
+        std::string escaped;
+        for (char ch : text) escaped += ch == '\\' ? std::string("\\\\") : std::string(1, ch);
+        EXPECT_EQ(session->Driver({"type", caption, std::to_string(id), escaped}).exitCode, 0);
     }
 
     // The box now shown: its text, icon, buttons and owner checked.
