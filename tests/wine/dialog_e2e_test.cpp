@@ -180,6 +180,30 @@ TEST_F(DialogTest, DialogNamesTheFileAndUnzipsIntoTheFolderGiven) {
     }
 }
 
+TEST_F(DialogTest, TitleFromTheCaptionAndTheProgramsOwnFolder) {
+    const struct {
+        const char* name;
+        std::vector<std::string> options;
+        std::string title;
+        std::string folderField;
+    } cases[] = {
+        {"title flag without a caption", {"--title-from-caption", "--folder", "."}, "Setup",
+         WineSession::WindowsPath(folder)},
+        {"title flag with a caption", {"--title-from-caption", "--caption", "Unpacking the Things"},
+         "Unpacking the Things", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Program sfx = session->StartProgram(Build(SampleZip(), folder + "/setup.exe", c.options));
+        ASSERT_EQ(session->Driver({"wait", c.title}).exitCode, 0);
+        if (!c.folderField.empty()) {
+            EXPECT_EQ(Controls(c.title)[kIdFolder].text, DriverText(c.folderField));
+        }
+        Press(kIdCancel, c.title);
+        EXPECT_EQ(session->Wait(sfx), 0);
+    }
+}
+
 TEST_F(DialogTest, EmptyFolderIsRefusedAndEnterThenMeansClose) {
     const std::string exe = Build(SampleZip(), folder + "/setup.exe", {});
     Program sfx = session->StartProgram(exe);
