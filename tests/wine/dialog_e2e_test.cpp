@@ -500,6 +500,8 @@ TEST_F(DialogTest, DoubleByteFolderIsRefusedOnAJapaneseSystem) {
               {"1:OK"}, dialog, "dialog-dbcs-refusal");
     Press(kIdOk);
     session->Driver({"gone", kCaption, "5000"});
+    // The prompt and the status line in the replacement font (a person looks).
+    EXPECT_NE(session->Screenshot(Title("setup.exe"), "dialog-code-page-932"), "");
     Press(kIdCancel, Title("setup.exe"));
     EXPECT_EQ(session->Wait(sfx), 0);
     EXPECT_EQ(PathsUnder(folder), (std::set<std::string>{"archive.zip", "setup.exe", "source/", "source/docs/",
