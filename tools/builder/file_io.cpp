@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <memory>
 
 namespace quonda {
@@ -34,14 +36,26 @@ Bytes ReadWholeFile(const std::string& path) {
 }
 
 void WriteWholeFile(const std::string& path, const Bytes& bytes) {
-    FileHandle file(std::fopen(path.c_str(), "wb"));
-    if (!file) Fail("create", path, errno);
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size();
-    const int error = errno;
-    const bool closed = std::fclose(file.release()) == 0;
-    if (!written || !closed) {
-        std::remove(path.c_str());
-        Fail("write", path, written ? errno : error);
+    // Written under a name of its own and renamed when complete, so that a
+    // failure never leaves a partial file, nor a damaged earlier one.
+    const std::string temporary = path + ".quonda-part";
+    {
+        FileHandle file(std::fopen(temporary.c_str(), "wb"));
+        if (!file) Fail("create", temporary, errno);
+        const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size();
+        const int error = errno;
+        const bool closed = std::fclose(file.release()) == 0;
+        if (!written || !closed) {
+            const int reason = written ? errno : error;
+            std::remove(temporary.c_str());
+            Fail("write", path, reason);
+        }
+    }
+    std::error_code error;
+    std::filesystem::rename(std::filesystem::u8path(temporary), std::filesystem::u8path(path), error);
+    if (error) {
+        std::remove(temporary.c_str());
+        throw BuildError("cannot write '" + path + "': " + error.message());
     }
 }
 

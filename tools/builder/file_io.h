@@ -11,7 +11,8 @@ namespace quonda {
 
 Bytes ReadWholeFile(const std::string& path);
 
-// Writes the bytes to path, replacing it; a partly written file is removed.
+// Writes the bytes to path, replacing it only once all of them are written:
+// after a failure neither a partial file nor a temporary one is left.
 void WriteWholeFile(const std::string& path, const Bytes& bytes);
 
 }  // namespace quonda
