@@ -2,6 +2,7 @@
 // the stub and checks it, then builds the self-extractor or the spanned set
 // and writes it; or checks an input, or inspects a self-extractor. Every
 // failure ends here as a message on stderr and exit code 1.
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -117,6 +118,11 @@ int Build(const CommandLine& line, const char* argv0) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef SIGXFSZ
+    // Past a file-size limit a write fails with a reason to report, instead
+    // of the signal ending the program without a word.
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
     try {
         const CommandLine line = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
         switch (line.command) {
