@@ -8,6 +8,7 @@
 
 #include "builder/inspect.h"
 #include "builder/sfx_builder.h"
+#include "builder/spanned_set.h"
 #include "container/stub_header.h"
 #include "support/byte_fields.h"
 #include "support/synthetic_pe.h"
@@ -110,6 +111,32 @@ TEST(BuilderInspect, SeesASignatureInTheSecurityDirectory) {
     EXPECT_EQ(in.stubCrc, CheckResult::Holds) << "signing touches nothing the CRC from the sections covers";
     EXPECT_NE(quonda::FormatInspection(in, "x.exe").find("signature         Authenticode, 64 bytes"),
               std::string::npos);
+}
+
+TEST(BuilderInspect, FirstVolumeOfASpannedSetShowsTheEntriesThatStartOnIt) {
+    Bytes zip = MakeZip({TextEntry("one.txt", std::string(3000, '1')), TextEntry("two.txt", std::string(3000, '2')),
+                         TextEntry("three.txt", std::string(3000, '3'))});
+    for (quonda::SpanForm form : {quonda::SpanForm::ExeVolumes, quonda::SpanForm::ZipVolumes}) {
+        quonda::SpanOptions span;
+        span.diskSize = 6000;
+        span.form = form;
+        const std::vector<quonda::Disk> disks =
+            quonda::BuildSpannedSet(MakeSyntheticStub(), zip, SampleOptions(), span);
+        ASSERT_GE(disks.size(), 2u);
+        const Bytes& program = disks[0].files[0].bytes;  // SETUP.EXE on disk 1
+        const quonda::Inspection in = quonda::InspectSelfExtractor(program);
+        EXPECT_TRUE(in.Sound()) << quonda::FormatInspection(in, "SETUP.EXE");
+        EXPECT_EQ(in.endRecord, CheckResult::Off) << "a set has no end record in its program";
+        if (form == quonda::SpanForm::ExeVolumes) {
+            ASSERT_FALSE(in.entries.empty());
+            EXPECT_LT(in.entries.size(), 3u);
+            EXPECT_EQ(in.entries[0].name, "one.txt");
+            EXPECT_FALSE(in.entriesInZipVolumes);
+        } else {
+            EXPECT_TRUE(in.entries.empty());
+            EXPECT_TRUE(in.entriesInZipVolumes);
+        }
+    }
 }
 
 }  // namespace

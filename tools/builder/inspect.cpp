@@ -193,10 +193,9 @@ Inspection InspectSelfExtractor(const Bytes& file) {
         out.signed_ = out.signatureOffset != 0 && out.signatureSize != 0;
     }
 
-    if (spanned && !(v.flags & SFXF_SPAN_EXE))
-        out.entriesNote = "the entries are in the set's .ZIP volumes, not in this file";
-    else
-        WalkEntries(file, v.zipDataOffset, out);
+    // A volume of a spanned set ends wherever the disk was full.
+    out.entriesInZipVolumes = spanned && !(v.flags & SFXF_SPAN_EXE);
+    if (!out.entriesInZipVolumes) WalkEntries(file, v.zipDataOffset, out);
     if (spanned && out.entriesNote.rfind("the file ends", 0) == 0) out.entriesNote.clear();
     return out;
 }
@@ -245,6 +244,7 @@ std::string FormatInspection(const Inspection& in, const std::string& path) {
                       DosTimeText(e.fields.date, e.fields.time).c_str());
         o << line << e.name << "\n";
     }
+    if (in.entriesInZipVolumes) o << "  (the entries are in the set's .ZIP volumes)\n";
     if (!in.entriesNote.empty()) o << "  (" << in.entriesNote << ")\n";
     return o.str();
 }
@@ -292,6 +292,7 @@ std::string FormatInspectionJson(const Inspection& in, const std::string& path) 
           << ", \"time\": " << JsonString(DosTimeText(e.fields.date, e.fields.time)) << "}";
     }
     o << (in.entries.empty() ? "]" : "\n  ]") << ",\n";
+    o << "  \"entriesInZipVolumes\": " << (in.entriesInZipVolumes ? "true" : "false") << ",\n";
     o << "  \"entriesNote\": " << JsonString(in.entriesNote) << ",\n";
     o << "  \"sound\": " << (in.Sound() ? "true" : "false") << "\n}\n";
     return o.str();

@@ -43,6 +43,7 @@ struct Inspection {
     uint32_t signatureOffset = 0, signatureSize = 0;
     std::vector<InspectedEntry> entries;
     std::string entriesNote;  // how the walk ended when not at the central directory
+    bool entriesInZipVolumes = false;  // a spanned set whose entries are all in its .ZIP volumes
 
     // True when every check that is on holds.
     bool Sound() const;
