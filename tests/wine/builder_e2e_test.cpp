@@ -239,6 +239,45 @@ TEST_F(BuilderTest, ArchivesFromOtherWritersExtractAfterBuilding) {
     }
 }
 
+// The program asks for the password before it unzips; until it can, the
+// encryption is checked with Python's zipfile, entry by entry.
+TEST_F(BuilderTest, PasswordFromStandardInputOrTheEnvironmentEncryptsEveryFile) {
+    std::ofstream(folder + "/verify.py") << "import sys, zipfile\n"
+                                            "z = zipfile.ZipFile(sys.argv[1])\n"
+                                            "for i in z.infolist():\n"
+                                            "    if i.is_dir(): continue\n"
+                                            "    assert i.flag_bits & 1, i.filename\n"
+                                            "    try:\n"
+                                            "        z.read(i, pwd=b'not it')\n"
+                                            "        if i.file_size: raise SystemExit('wrong password accepted')\n"
+                                            "    except RuntimeError: pass\n"
+                                            "    data = z.read(i, pwd=sys.argv[2].encode())\n"
+                                            "    assert data == open(sys.argv[3] + '/' + i.filename, 'rb').read(), i.filename\n";
+    const struct {
+        const char* name;
+        std::string prefix;
+        std::vector<std::string> options;
+    } cases[] = {
+        {"standard input", "printf 'open sesame\\n' |", {"--password-stdin"}},
+        {"environment", "QUONDA_SECRET='open sesame'", {"--password-env", "QUONDA_SECRET"}},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string exe = folder + "/setup" + std::to_string(++n) + ".exe";
+        std::vector<std::string> args = {source, "-o", exe};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const Result built = Builder(args, true, c.prefix);
+        ASSERT_EQ(built.exitCode, 0) << built.err;
+        EXPECT_EQ(built.err.find("open sesame"), std::string::npos) << "never echoed";
+        EXPECT_EQ(ReadText(exe).find("open sesame"), std::string::npos) << "never stored";
+        Shell("python3 '" + folder + "/verify.py' '" + exe + "' 'open sesame' .");
+        const Result inspected = Builder({"inspect", exe}, false);
+        EXPECT_NE(inspected.out.find("SFXF_HAS_PASSWORD"), std::string::npos) << inspected.out;
+        EXPECT_NE(inspected.out.find("encrypted"), std::string::npos) << inspected.out;
+    }
+}
+
 TEST_F(BuilderTest, SetOfFloppiesFromAFolderUnzipsDiskByDisk) {
     const std::string disks = folder + "/disks";
     const Result built = Builder({source, "-o", disks, "--span-size", "45000"});
@@ -360,6 +399,8 @@ TEST_F(BuilderTest, FailuresGiveOneMessageAndLeaveNoOutput) {
         {"a folder holding a pipe", {withPipe, "-o", exe}, true, "", "is neither a file nor a folder"},
         {"a ZIP64 archive", {folder + "/zip64.zip", "-o", exe}, true, "", "ZIP64"},
         {"a full disk (a file-size limit)", {folder + "/noise.zip", "-o", exe}, true, "ulimit -f 40;", "cannot write"},
+        {"a full disk under a set of floppies",
+         {folder + "/noise.zip", "-o", exe, "--span-size", "30000"}, true, "ulimit -f 40;", "cannot write"},
         {"an unknown option", {source, "-o", exe, "--colour"}, true, "", "unknown option '--colour'"},
     };
     for (const auto& c : cases) {
@@ -369,7 +410,7 @@ TEST_F(BuilderTest, FailuresGiveOneMessageAndLeaveNoOutput) {
         EXPECT_EQ(result.out, "");
         EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
         EXPECT_EQ(result.err.rfind("quonda-build: ", 0), 0u) << result.err;
-        EXPECT_FALSE(fs::exists(exe));
+        EXPECT_FALSE(fs::exists(exe)) << "nothing, not even an empty folder of disks";
         EXPECT_FALSE(fs::exists(exe + ".quonda-part"));
     }
 }
@@ -419,6 +460,10 @@ TEST_F(BuilderTest, WindowsBuildOfTheBuilderMakesAWorkingSelfExtractor) {
     const std::string exe = folder + "/setup.exe";
     Program build = session->StartProgram(folder + "/quonda-build.exe",
                                           {WineSession::WindowsPath(source), "-o", WineSession::WindowsPath(exe)});
+    ASSERT_EQ(session->Wait(build, 60000), 0);
+    // Again over the file it made: replaced whole.
+    build = session->StartProgram(folder + "/quonda-build.exe",
+                                  {WineSession::WindowsPath(source), "-o", WineSession::WindowsPath(exe)});
     ASSERT_EQ(session->Wait(build, 60000), 0);
     ExpectHoldsTree(RunUnattended(exe, "out"), tree);
     // The same bytes as the native build makes.
