@@ -194,6 +194,30 @@ TEST_F(BuilderPrepare, EncryptedStreamedEntriesKeepBitThreeForTheirPasswordCheck
     ExpectSameTree(tree, ReadTree(TargetHost()));
 }
 
+TEST_F(BuilderPrepare, BytesBetweenRecordsAreDroppedButDisagreementsStayForTheChecks) {
+    // "a.txt" (30 + 5 + 5 bytes), then 7 bytes no record accounts for, then "b.txt".
+    Bytes zip = MakeZip({TextEntry("a.txt", "alpha"), TextEntry("b.txt", "bravo")});
+    const size_t firstCentral = U32(zip, zip.size() - 22 + 16);
+    zip.insert(zip.begin() + 40, 7, 'j');
+    SetU32(zip, firstCentral + 7 + 46 + 5 + 42, 40 + 7);  // b.txt's local header offset
+    SetU32(zip, zip.size() - 22 + 16, static_cast<uint32_t>(firstCentral + 7));
+
+    quonda::PreparedArchive prepared = quonda::PrepareArchive(zip, "");
+    ASSERT_EQ(prepared.rewritten.size(), 1u);
+    EXPECT_NE(prepared.rewritten[0].find("'a.txt': bytes no record accounts for"), std::string::npos);
+    EXPECT_TRUE(prepared.problems.empty()) << ::testing::PrintToString(prepared.problems);
+    InstallArchive(prepared.zip);
+    ASSERT_EQ(Run(), 0) << ::testing::PrintToString(BoxTexts());
+    EXPECT_EQ(State.FileCount, 2);
+
+    // Without bit 3 a local header keeps what it says, and the checks see it.
+    SetU32(zip, 18, 3);
+    prepared = quonda::PrepareArchive(zip, "");
+    EXPECT_EQ(prepared.rewritten.size(), 1u);
+    ASSERT_EQ(prepared.problems.size(), 1u);
+    EXPECT_NE(prepared.problems[0].find("does not give the compressed size"), std::string::npos);
+}
+
 TEST(BuilderPrepareUnchanged, ArchivesTheStubReadsPassThroughByteForByte) {
     const Bytes plain = MakeZip({TextEntry("a.txt", "text"), TextEntry("d/", ""),
                                  TextEntry("d/b.txt", std::string(500, 'x'), ZipMethod::Deflated)});

@@ -43,6 +43,8 @@ std::vector<std::string> RewriteReasons(const Bytes& zip, const ZipLayout& layou
                 continue;
             }
         }
+        if (RecordEnd(entry) > next && !HasDescriptor(entry))
+            throw BuildError("the data of entry " + Quoted(entry.name) + " runs into the record after it");
         if (RecordEnd(entry) != next)
             reasons.push_back("entry " + Quoted(entry.name) + ": " +
                               (RecordEnd(entry) < next ? "bytes no record accounts for after it"
@@ -66,10 +68,12 @@ Bytes RewriteForStub(const Bytes& zip, const ZipLayout& layout, const std::vecto
         out.insert(out.begin() + static_cast<std::ptrdiff_t>(header),
                    zip.begin() + static_cast<std::ptrdiff_t>(entry.localHeaderOffset),
                    zip.begin() + static_cast<std::ptrdiff_t>(DataEnd(entry)));
-        PutU32(out, header + kLocalCrc, entry.central.crc);
-        PutU32(out, header + kLocalCompressedSize, entry.central.compressedSize);
-        PutU32(out, header + kLocalUncompressedSize, entry.central.uncompressedSize);
         if (HasDescriptor(entry)) {
+            // Only these entries may leave their local header without the
+            // sizes; any other disagreement is for the checks to report.
+            PutU32(out, header + kLocalCrc, entry.central.crc);
+            PutU32(out, header + kLocalCompressedSize, entry.central.compressedSize);
+            PutU32(out, header + kLocalUncompressedSize, entry.central.uncompressedSize);
             const size_t at = out.size();
             out.resize(at + kZipDescriptorSize);
             PutU32(out, at, kZipDescriptorSignature);

@@ -22,12 +22,13 @@
 namespace quonda {
 
 // Why entries must be rewritten; empty when the stub reads the archive as
-// it is. One line per entry.
+// it is. One line per entry. Throws BuildError when the data of an entry
+// without a descriptor runs into the next record.
 std::vector<std::string> RewriteReasons(const Bytes& zip, const ZipLayout& layout,
                                         const std::vector<ZipEntry>& entries);
 
 // The archive in the stub's form (see above): local records back to back in
-// their order, then the central directory in its order and the end record
+// their order (the local headers of entries without bit 3 as they were), then the central directory in its order and the end record
 // with its comment. Throws BuildError when an entry's data runs into the
 // central directory.
 Bytes RewriteForStub(const Bytes& zip, const ZipLayout& layout, const std::vector<ZipEntry>& entries);
