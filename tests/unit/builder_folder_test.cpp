@@ -151,11 +151,15 @@ TEST(BuilderFolderRefusals, SayWhatIsWrong) {
 TEST(BuilderPassword, ComesFromAFileOrTheEnvironment) {
     ScratchFolder scratch("password");
     std::ofstream(scratch / "pw") << "correct horse\r\nsecond line\n";
+    std::ofstream(scratch / "longest") << std::string(254, 'p');
     std::ofstream(scratch / "blank") << "\n";
+    std::ofstream(scratch / "long") << std::string(255, 'p');
+    std::ofstream(scratch / "accented") << "caf\xC3\xA9";
     setenv("QUONDA_TEST_PASSWORD", "battery staple", 1);
     unsetenv("QUONDA_TEST_NO_PASSWORD");
     using quonda::PasswordFrom;
     EXPECT_EQ(quonda::ReadPassword({PasswordFrom::File, scratch / "pw"}), "correct horse");
+    EXPECT_EQ(quonda::ReadPassword({PasswordFrom::File, scratch / "longest"}), std::string(254, 'p'));
     EXPECT_EQ(quonda::ReadPassword({PasswordFrom::Environment, "QUONDA_TEST_PASSWORD"}), "battery staple");
     const struct {
         quonda::PasswordSource source;
@@ -163,6 +167,8 @@ TEST(BuilderPassword, ComesFromAFileOrTheEnvironment) {
     } refusals[] = {
         {{PasswordFrom::File, scratch / "blank"}, "is empty"},
         {{PasswordFrom::File, scratch / "none"}, "cannot open"},
+        {{PasswordFrom::File, scratch / "long"}, "at most 254"},
+        {{PasswordFrom::File, scratch / "accented"}, "outside printable ASCII"},
         {{PasswordFrom::Environment, "QUONDA_TEST_NO_PASSWORD"}, "is not set"},
     };
     for (const auto& c : refusals) {

@@ -278,6 +278,16 @@ TEST_F(BuilderTest, PasswordFromStandardInputOrTheEnvironmentEncryptsEveryFile) 
     }
 }
 
+TEST_F(BuilderTest, EncryptedArchiveMakesTheProgramAskForThePassword) {
+    Shell("zip -q -r -X -P secret '" + folder + "/secret.zip' .");
+    const std::string exe = folder + "/setup.exe";
+    const Result built = Builder({folder + "/secret.zip", "-o", exe});
+    ASSERT_EQ(built.exitCode, 0) << built.err;
+    EXPECT_NE(built.err.find("the program asks for the password"), std::string::npos) << built.err;
+    const Result inspected = Builder({"inspect", exe}, false);
+    EXPECT_NE(inspected.out.find("SFXF_HAS_PASSWORD"), std::string::npos) << inspected.out;
+}
+
 TEST_F(BuilderTest, SetOfFloppiesFromAFolderUnzipsDiskByDisk) {
     const std::string disks = folder + "/disks";
     const Result built = Builder({source, "-o", disks, "--span-size", "45000"});

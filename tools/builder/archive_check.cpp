@@ -146,6 +146,7 @@ PreparedArchive PrepareArchive(const Bytes& zip, const std::string& folder) {
         entries = ReadZipEntries(prepared.zip, layout);
     }
     prepared.problems = CheckArchive(entries, folder);
+    for (const ZipEntry& entry : entries) prepared.encrypted = prepared.encrypted || (entry.local.flags & kZipFlagEncrypted);
     return prepared;
 }
 

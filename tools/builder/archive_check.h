@@ -31,6 +31,7 @@ struct PreparedArchive {
     Bytes zip;
     std::vector<std::string> rewritten;  // why it was rewritten; empty: used as given
     std::vector<std::string> problems;   // what the stub would still refuse
+    bool encrypted = false;              // some entry is encrypted: the program must ask for the password
 };
 
 // Reads the layout (throws BuildError for an archive that is not a ZIP the

@@ -26,6 +26,7 @@
 #include "builder/sfx_builder.h"
 #include "builder/spanned_set.h"
 #include "builder/stub_location.h"
+#include "container/stub_header.h"
 
 namespace {
 
@@ -104,14 +105,22 @@ int Build(const CommandLine& line, const char* argv0) {
     if (!prepared.rewritten.empty())
         std::fprintf(stderr, "quonda-build: rewrote the archive so that the self-extractor reads it:%s\n",
                      Listed(prepared.rewritten).c_str());
+    // Without the flag the program asks for no password and stops at the
+    // first encrypted entry.
+    BuildOptions options = line.options;
+    if (prepared.encrypted && !(options.flags & SFXF_HAS_PASSWORD)) {
+        options.flags |= SFXF_HAS_PASSWORD;
+        std::fputs("quonda-build: the archive has encrypted entries, so the program asks for the password\n",
+                   stderr);
+    }
     if (line.span) {
-        const std::vector<Disk> disks = BuildSpannedSet(stub, prepared.zip, line.options, *line.span);
+        const std::vector<Disk> disks = BuildSpannedSet(stub, prepared.zip, options, *line.span);
         WriteSpannedSet(disks, line.outPath);
         std::printf("quonda-build: %zu disk%s in %s\n", disks.size(), disks.size() == 1 ? "" : "s",
                     line.outPath.c_str());
         return 0;
     }
-    WriteWholeFile(line.outPath, BuildSelfExtractor(stub, prepared.zip, line.options));
+    WriteWholeFile(line.outPath, BuildSelfExtractor(stub, prepared.zip, options));
     return 0;
 }
 

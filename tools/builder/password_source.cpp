@@ -70,6 +70,17 @@ std::string ReadPassword(const PasswordSource& source) {
         break;
     }
     if (password.empty()) throw BuildError("the password from " + where + " is empty");
+    // The program's password box takes up to 254 characters, in the Windows
+    // code page; a password it cannot take would never open the archive.
+    if (password.size() > kMaxPasswordLength)
+        throw BuildError("the password from " + where + " is " + std::to_string(password.size()) +
+                         " characters long; the program's password box takes at most " +
+                         std::to_string(kMaxPasswordLength));
+    for (char c : password)
+        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E)
+            throw BuildError("the password from " + where +
+                             " holds a character outside printable ASCII, which the program's password box "
+                             "may not give back the same way; use letters, digits and punctuation");
     return password;
 }
 

@@ -4,9 +4,12 @@
 #ifndef QUONDA_BUILDER_PASSWORD_SOURCE_H
 #define QUONDA_BUILDER_PASSWORD_SOURCE_H
 
+#include <cstddef>
 #include <string>
 
 namespace quonda {
+
+constexpr size_t kMaxPasswordLength = 254;  // what the program's password box reads
 
 enum class PasswordFrom { File, Environment, StandardInput };
 
@@ -18,7 +21,8 @@ struct PasswordSource {
 // The password: the file's first line, the variable's value, or one line of
 // standard input (asked for on standard error, not echoed, when standard
 // input is a terminal). A trailing line end is not part of it. Throws
-// BuildError when it cannot be read or is empty.
+// BuildError when it cannot be read, is empty, is longer than
+// kMaxPasswordLength or holds anything but printable ASCII.
 std::string ReadPassword(const PasswordSource& source);
 
 }  // namespace quonda
