@@ -68,9 +68,10 @@ std::string Listed(const std::vector<std::string>& lines) {
 }
 
 int Check(const CommandLine& line) {
+    const Bytes zip = ReadInput(line);  // a file that cannot be read is an error, not a problem of it
     PreparedArchive prepared;
     try {
-        prepared = PrepareArchive(ReadInput(line), line.options.folder);
+        prepared = PrepareArchive(zip, line.options.folder);
     } catch (const BuildError& error) {
         std::printf("%s: %s\n", line.zipPath.c_str(), error.what());
         return kExitFailed;
