@@ -247,12 +247,13 @@ TEST_F(BuilderTest, PasswordFromStandardInputOrTheEnvironmentEncryptsEveryFile) 
                                             "for i in z.infolist():\n"
                                             "    if i.is_dir(): continue\n"
                                             "    assert i.flag_bits & 1, i.filename\n"
-                                            "    try:\n"
-                                            "        z.read(i, pwd=b'not it')\n"
-                                            "        if i.file_size: raise SystemExit('wrong password accepted')\n"
-                                            "    except RuntimeError: pass\n"
-                                            "    data = z.read(i, pwd=sys.argv[2].encode())\n"
-                                            "    assert data == open(sys.argv[3] + '/' + i.filename, 'rb').read(), i.filename\n";
+                                            "    original = open(sys.argv[3] + '/' + i.filename, 'rb').read()\n"
+                                            "    # One wrong password in 256 passes the check byte; the data\n"
+                                            "    # then fails to inflate or its CRC.\n"
+                                            "    try: wrong = z.read(i, pwd=b'not it')\n"
+                                            "    except Exception: wrong = None\n"
+                                            "    assert not original or wrong != original, i.filename\n"
+                                            "    assert z.read(i, pwd=sys.argv[2].encode()) == original, i.filename\n";
     const struct {
         const char* name;
         std::string prefix;
