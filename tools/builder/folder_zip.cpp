@@ -4,8 +4,8 @@
 #include <sys/stat.h>
 #include <zlib.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <ctime>
 #include <filesystem>
 #include <system_error>
@@ -33,8 +33,7 @@ struct Item {
 };
 
 std::string NameOf(const fs::path& path, const fs::path& root) {
-    const std::string name = path.lexically_relative(root).generic_u8string();
-    return name;
+    return path.lexically_relative(root).generic_u8string();
 }
 
 bool IsAscii(const std::string& text) {
@@ -138,8 +137,10 @@ uint32_t DosDateTime(int64_t unixSeconds) {
 #else
     const bool ok = localtime_r(&time, &local) != nullptr;
 #endif
-    if (!ok || local.tm_year < 80) return (0 << 25 | 1 << 21 | 1 << 16);
-    if (local.tm_year > 207) return static_cast<uint32_t>(127 << 25 | 12 << 21 | 31 << 16 | 23 << 11 | 59 << 5 | 29);
+    constexpr uint32_t kFirstDosDay = 1u << 21 | 1u << 16;  // 1980-01-01 00:00:00
+    constexpr uint32_t kLastDosTime = 127u << 25 | 12u << 21 | 31u << 16 | 23u << 11 | 59u << 5 | 29u;
+    if (!ok || local.tm_year < 80) return kFirstDosDay;
+    if (local.tm_year > 207) return kLastDosTime;
     const uint32_t date = static_cast<uint32_t>((local.tm_year - 80) << 9 | (local.tm_mon + 1) << 5 | local.tm_mday);
     const uint32_t clock = static_cast<uint32_t>(local.tm_hour << 11 | local.tm_min << 5 | local.tm_sec / 2);
     return date << 16 | clock;

@@ -32,7 +32,8 @@ struct FolderZipOptions {
 Bytes ZipFolder(const std::string& folder, const FolderZipOptions& options);
 
 // The DOS date (high half) and time (low half) of a time in local time;
-// times before 1980 become 1980-01-01 00:00:00.
+// times before 1980 become 1980-01-01 00:00:00, times after 2107 the last
+// moment of 2107.
 uint32_t DosDateTime(int64_t unixSeconds);
 
 }  // namespace quonda
