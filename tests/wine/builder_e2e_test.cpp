@@ -290,29 +290,51 @@ TEST_F(BuilderTest, EncryptedArchiveMakesTheProgramAskForThePassword) {
 }
 
 TEST_F(BuilderTest, SetOfFloppiesFromAFolderUnzipsDiskByDisk) {
-    const std::string disks = folder + "/disks";
-    const Result built = Builder({source, "-o", disks, "--span-size", "45000"});
-    ASSERT_EQ(built.exitCode, 0) << built.err;
-    ASSERT_TRUE(fs::is_directory(disks + "/disk2"));
-    ASSERT_FALSE(fs::exists(disks + "/disk4"));
-    const std::string target = folder + "/out";
-    ASSERT_TRUE(session->InsertDisk('A', disks + "/disk1"));
-    Program sfx = session->StartProgram("A:\\SETUP.EXE", {"/auto", WineSession::WindowsPath(target)});
-    std::string previous;
-    for (int disk = 2; fs::is_directory(disks + "/disk" + std::to_string(disk)); disk++) {
-        DriverResult box;
-        for (int tries = 0; tries < 100; tries++) {
-            box = session->Driver({"msgbox", kCaption});
-            if (box.exitCode == 0 && box.Value("hwnd") != previous) break;
+    Shell("openssl req -x509 -newkey rsa:2048 -nodes -keyout '" + folder + "/key.pem' -out '" + folder +
+          "/cert.pem' -days 2 -subj '/CN=Quonda test signer'");
+    const struct {
+        const char* form;
+        bool signProgram;  // sign disk 1's SETUP.EXE in place after building
+    } cases[] = {
+        {"exe", false},
+        // The program of a set with .ZIP volumes ends with its TextBlock, so a
+        // signature appended to it is never read as archive data.
+        {"zip", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.form) + " volumes");
+        const std::string disks = folder + "/disks-" + c.form;
+        const Result built = Builder({source, "-o", disks, "--span-size", "45000", "--span-form", c.form});
+        ASSERT_EQ(built.exitCode, 0) << built.err;
+        ASSERT_TRUE(fs::is_directory(disks + "/disk2"));
+        ASSERT_FALSE(fs::exists(disks + "/disk4"));
+        if (c.signProgram) {
+            const std::string program = disks + "/disk1/SETUP.EXE";
+            Shell("osslsigncode sign -certs '" + folder + "/cert.pem' -key '" + folder + "/key.pem' -in '" + program +
+                  "' -out '" + program + ".signed' > /dev/null && mv '" + program + ".signed' '" + program + "'");
+            const Result inspected = Builder({"inspect", program}, false);
+            EXPECT_EQ(inspected.exitCode, 0) << inspected.out;
+            EXPECT_NE(inspected.out.find("signature         Authenticode"), std::string::npos) << inspected.out;
         }
-        previous = box.Value("hwnd");
-        EXPECT_EQ(box.Value("text"), "Please insert disk " + std::to_string(disk) + " in drive A:.");
-        EXPECT_TRUE(session->InsertDisk('A', disks + "/disk" + std::to_string(disk)));
-        EXPECT_EQ(session->Driver({"press", kCaption, std::to_string(kIdOk)}).exitCode, 0);
+        const std::string target = folder + "/out-" + c.form;
+        ASSERT_TRUE(session->InsertDisk('A', disks + "/disk1"));
+        Program sfx = session->StartProgram("A:\\SETUP.EXE", {"/auto", WineSession::WindowsPath(target)});
+        std::string previous;
+        for (int disk = 2; fs::is_directory(disks + "/disk" + std::to_string(disk)); disk++) {
+            DriverResult box;
+            for (int tries = 0; tries < 100; tries++) {
+                box = session->Driver({"msgbox", kCaption});
+                if (box.exitCode == 0 && box.Value("hwnd") != previous) break;
+            }
+            previous = box.Value("hwnd");
+            EXPECT_EQ(box.Value("text"), "Please insert disk " + std::to_string(disk) + " in drive A:.");
+            EXPECT_TRUE(session->InsertDisk('A', disks + "/disk" + std::to_string(disk)));
+            EXPECT_EQ(session->Driver({"press", kCaption, std::to_string(kIdOk)}).exitCode, 0);
+        }
+        EXPECT_EQ(session->Wait(sfx, kRunTimeoutMs), 0);
+        session->EjectDisk('A');
+        ExpectHoldsTree(target, tree);
     }
-    EXPECT_EQ(session->Wait(sfx, kRunTimeoutMs), 0);
-    session->EjectDisk('A');
-    ExpectHoldsTree(target, tree);
 }
 
 TEST_F(BuilderTest, SignedSelfExtractorStillChecksItselfAndExtracts) {
