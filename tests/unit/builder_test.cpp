@@ -495,7 +495,8 @@ TEST(BuilderCommandLine, SwitchesSetTheirFlagBits) {
         {{"--flags", "4000", "--overwrite", "--auto"}, 0x4202},
     };
     for (const Case& c : cases) {
-        std::vector<std::string> args = {"--stub", "s", "--zip", "z", "--out", "o"};
+        // The whole-file CRC sets no bit of its own.
+        std::vector<std::string> args = {"--stub", "s", "--zip", "z", "--out", "o", "--crc", "file"};
         args.insert(args.end(), c.extra.begin(), c.extra.end());
         EXPECT_EQ(quonda::EffectiveFlags(Parse(args).options), c.flags) << c.extra[0];
     }
@@ -515,7 +516,9 @@ TEST(BuilderCommandLine, ReadsPathsTextsAndCrcMode) {
     ASSERT_TRUE(line.options.info.has_value());
     EXPECT_EQ(*line.options.info, "");
     EXPECT_EQ(line.options.crc, StubCrc::None);
-    EXPECT_EQ(Parse({"--stub", "s", "--zip", "z", "--out", "o"}).options.crc, StubCrc::WholeFile);
+    // By default the CRC starts at the section table, which an Authenticode signature leaves alone.
+    EXPECT_EQ(Parse({"--stub", "s", "--zip", "z", "--out", "o"}).options.crc, StubCrc::FromSections);
+    EXPECT_EQ(Parse({"--stub", "s", "--zip", "z", "--out", "o", "--crc", "file"}).options.crc, StubCrc::WholeFile);
     EXPECT_FALSE(Parse({"--stub", "s", "--zip", "z", "--out", "o"}).options.info.has_value());
     EXPECT_TRUE(Parse({"--help"}).help);
 }

@@ -63,50 +63,100 @@ SpanForm ParseSpanForm(const std::string& text) {
 }  // namespace
 
 const char* UsageText() {
-    return "usage: quonda-build --stub STUB --zip ZIP --out OUT [options]\n"
-           "       quonda-build --stub STUB --zip ZIP --out FOLDER --span-size BYTES [options]\n"
-           "Writes a self-extractor: the stub quonda-sfx.exe with the ZIP archive and texts;\n"
-           "with --span-size, a spanned set of disks FOLDER/disk1, FOLDER/disk2, ...\n"
+    return "usage: quonda-build [build] INPUT -o OUT [options]\n"
+           "       quonda-build [build] INPUT -o FOLDER --span-size BYTES [options]\n"
+           "       quonda-build check INPUT [--target-folder TEXT]\n"
+           "       quonda-build inspect FILE [--json]\n"
+           "Makes a self-extractor: the stub quonda-sfx.exe with a ZIP archive and texts.\n"
+           "INPUT is a ZIP archive, or a folder that is zipped with everything below it.\n"
+           "Archives whose entries keep their sizes in data descriptors are rewritten so\n"
+           "that the program reads them; what it cannot extract is refused.\n"
            "\n"
-           "  --stub STUB              the stub image (quonda-sfx.exe, as linked)\n"
-           "  --zip ZIP                the archive (single file, no ZIP64)\n"
-           "  --out OUT                the self-extractor to write (the folder of the disks\n"
-           "                           with --span-size)\n"
-           "  --span-size BYTES        spread the archive over disks of BYTES each\n"
-           "                           (1457664 for a 1.44 MB floppy), labelled PKBACK# 001...\n"
-           "  --span-form exe|zip      volumes NAME.EXE, the first being the program (default),\n"
-           "                           or NAME.ZIP with the program NAME.EXE on disk 1\n"
-           "  --name NAME              the program's name on the disks (default SETUP)\n"
-           "  --folder TEXT            default target folder (up to 260 characters)\n"
+           "Input and output:\n"
+           "  --input INPUT            the ZIP archive or folder (also: --zip, or INPUT alone)\n"
+           "  -o, --out OUT            the self-extractor to write (the folder of the disks\n"
+           "                           with --span-size); written whole or not at all\n"
+           "  --stub STUB              the stub (default: quonda-sfx.exe installed with or\n"
+           "                           beside quonda-build)\n"
+           "  --check                  list every problem of INPUT and write nothing\n"
+           "  --skip-checks            build even what the program will refuse (for testing)\n"
+           "Password (a folder's files are encrypted; never given on the command line):\n"
+           "  --password-file FILE     the first line of FILE\n"
+           "  --password-env NAME      the environment variable NAME\n"
+           "  --password-stdin         one line of standard input (not echoed)\n"
+           "What the program shows and does:\n"
+           "  --target-folder TEXT     folder offered for unzipping (up to 260 characters;\n"
+           "                           also: --folder)\n"
            "  --startup-message TEXT   message shown before the dialog (up to 513)\n"
            "  --caption TEXT           dialog caption (up to 64); sets flag 0x10\n"
            "  --info TEXT              creation information shown by -info (up to 511);\n"
            "                           default: a line describing this build\n"
            "  --overwrite              overwrite existing files by default (0x2)\n"
            "  --auto                   unattended mode (0x200)\n"
-           "  --password               ask for the password first (0x100)\n"
+           "  --password               ask for the password first (0x100); implied by the\n"
+           "                           password options\n"
            "  --ask                    start-up message asks Yes/No (0x80000)\n"
            "  --okcancel               start-up message asks OK/Cancel (0x100000)\n"
            "  --title-from-caption     main dialog title from the caption (0x40000)\n"
            "  --flags HEX              OR these raw flag bits in\n"
-           "  --crc none|file|sections stub CRC: none, from the file start (default),\n"
-           "                           or from the section table (sets 0x800)\n"
-           "  --help                   show this text\n";
+           "  --crc sections|file|none how the program checks itself: from the section table\n"
+           "                           (default, sets 0x800; survives Authenticode signing),\n"
+           "                           from the file's first byte, or not at all\n"
+           "Floppy disks:\n"
+           "  --span-size BYTES        spread the archive over disks of BYTES each\n"
+           "                           (1457664 for a 1.44 MB floppy), labelled PKBACK# 001...\n"
+           "  --span-form exe|zip      volumes NAME.EXE, the first being the program (default),\n"
+           "                           or NAME.ZIP with the program NAME.EXE on disk 1 (the\n"
+           "                           form whose program can be signed)\n"
+           "  --name NAME              the program's name on the disks (default SETUP)\n"
+           "Inspection:\n"
+           "  --json                   inspect: print JSON instead of text\n"
+           "  -h, --help               show this text\n"
+           "  --version                show the version\n"
+           "\n"
+           "Examples:\n"
+           "  quonda-build my-files/ -o setup.exe --target-folder 'C:\\My Files'\n"
+           "  quonda-build archive.zip -o setup.exe --overwrite --info 'Packed on Friday'\n"
+           "  QPASS=secret quonda-build my-files/ -o setup.exe --password-env QPASS\n"
+           "  quonda-build check archive.zip\n"
+           "  quonda-build inspect setup.exe --json\n"
+           "  quonda-build archive.zip -o disks --span-size 1457664\n"
+           "Then on Windows:  setup.exe /auto C:\\Target   unzips without asking.\n";
 }
 
-CommandLine ParseCommandLine(const std::vector<std::string>& args) {
+const char* VersionText() { return "quonda-build " QUONDA_VERSION "\n"; }
+
+CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     CommandLine line;
+    // The historical default was the whole-file CRC, which a signature breaks.
+    line.options.crc = StubCrc::FromSections;
     BuildOptions& options = line.options;
     SpanOptions span;
     bool spanSize = false;
     bool spanDetail = false;  // --span-form or --name
+    std::vector<std::string> args = arguments;
+    if (!args.empty() && (args[0] == "build" || args[0] == "check" || args[0] == "inspect")) {
+        line.command = args[0] == "build" ? Command::Build : args[0] == "check" ? Command::Check : Command::Inspect;
+        args.erase(args.begin());
+    }
+    std::vector<std::string> positional;
     for (size_t i = 0; i < args.size(); i++) {
         const std::string& arg = args[i];
         if (arg == "--help" || arg == "-h") {
+            line.command = Command::Help;
             line.help = true;
             return line;
         }
-        bool matched = false;
+        if (arg == "--version") {
+            line.command = Command::Version;
+            return line;
+        }
+        bool matched = true;
+        if (arg == "--check") line.command = Command::Check;
+        else if (arg == "--skip-checks") line.skipChecks = true;
+        else if (arg == "--json") line.json = true;
+        else if (arg == "--password-stdin") line.password = PasswordSource{PasswordFrom::StandardInput, ""};
+        else matched = false;
         for (const FlagSwitch& flag : kFlagSwitches) {
             if (arg == flag.name) {
                 options.flags |= flag.bit;
@@ -114,27 +164,32 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
             }
         }
         if (matched) continue;
+        if (arg.empty() || arg[0] != '-') {
+            positional.push_back(arg);
+            continue;
+        }
 
-        static const char* const valueOptions[] = {"--stub", "--zip", "--out", "--folder",
-                                                   "--startup-message", "--caption", "--info",
-                                                   "--flags", "--crc", "--span-size",
-                                                   "--span-form", "--name"};
+        static const char* const valueOptions[] = {"--stub", "--zip", "--input", "--out", "-o", "--folder",
+                                                   "--target-folder", "--startup-message", "--caption",
+                                                   "--info", "--flags", "--crc", "--span-size",
+                                                   "--span-form", "--name", "--password-file",
+                                                   "--password-env"};
         bool takesValue = false;
         for (const char* name : valueOptions) takesValue = takesValue || arg == name;
-        if (!takesValue)
-            throw BuildError((arg.rfind("-", 0) == 0 ? "unknown option '" : "unexpected argument '") +
-                             arg + "' (see --help)");
+        if (!takesValue) throw BuildError("unknown option '" + arg + "' (see --help)");
         if (i + 1 >= args.size()) throw BuildError(arg + " needs a value (see --help)");
         const std::string& value = args[++i];
         if (arg == "--stub") line.stubPath = value;
-        else if (arg == "--zip") line.zipPath = value;
-        else if (arg == "--out") line.outPath = value;
-        else if (arg == "--folder") options.folder = value;
+        else if (arg == "--zip" || arg == "--input") line.zipPath = value;
+        else if (arg == "--out" || arg == "-o") line.outPath = value;
+        else if (arg == "--folder" || arg == "--target-folder") options.folder = value;
         else if (arg == "--startup-message") options.startupMessage = value;
         else if (arg == "--caption") options.caption = value;
         else if (arg == "--info") options.info = value;
         else if (arg == "--flags") options.flags |= ParseHexFlags(value);
         else if (arg == "--crc") options.crc = ParseCrcMode(value);
+        else if (arg == "--password-file") line.password = PasswordSource{PasswordFrom::File, value};
+        else if (arg == "--password-env") line.password = PasswordSource{PasswordFrom::Environment, value};
         else if (arg == "--span-size") {
             span.diskSize = ParseDiskSize(value);
             spanSize = true;
@@ -144,8 +199,22 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
             spanDetail = true;
         }
     }
-    if (line.stubPath.empty() || line.zipPath.empty() || line.outPath.empty())
-        throw BuildError("--stub, --zip and --out are all required (see --help)");
+    if (!positional.empty()) {
+        if (!line.zipPath.empty() || positional.size() > 1)
+            throw BuildError("unexpected argument '" + positional.back() + "' (see --help)");
+        line.zipPath = positional.front();
+    }
+    if (line.password) options.flags |= SFXF_HAS_PASSWORD;
+    if (line.command == Command::Inspect) {
+        if (line.zipPath.empty()) throw BuildError("inspect needs the file to inspect (see --help)");
+        return line;
+    }
+    if (line.command == Command::Check) {
+        if (line.zipPath.empty()) throw BuildError("check needs the archive or folder to check (see --help)");
+        return line;
+    }
+    if (line.zipPath.empty() || line.outPath.empty())
+        throw BuildError("an input (a ZIP archive or a folder) and --out are both required (see --help)");
     if (spanDetail && !spanSize)
         throw BuildError("--span-form and --name apply to spanned sets; add --span-size (see --help)");
     if (spanSize) line.span = span;

@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <memory>
 
 namespace quonda {
@@ -33,16 +35,48 @@ Bytes ReadWholeFile(const std::string& path) {
     return bytes;
 }
 
-void WriteWholeFile(const std::string& path, const Bytes& bytes) {
-    FileHandle file(std::fopen(path.c_str(), "wb"));
-    if (!file) Fail("create", path, errno);
+namespace {
+
+std::string TemporaryName(const std::string& path) { return path + ".quonda-part"; }
+
+void WriteTemporary(const std::string& path, const Bytes& bytes) {
+    const std::string temporary = TemporaryName(path);
+    FileHandle file(std::fopen(temporary.c_str(), "wb"));
+    if (!file) Fail("create", temporary, errno);
     const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size();
     const int error = errno;
     const bool closed = std::fclose(file.release()) == 0;
     if (!written || !closed) {
-        std::remove(path.c_str());
-        Fail("write", path, written ? errno : error);
+        const int reason = written ? errno : error;
+        std::remove(temporary.c_str());
+        Fail("write", path, reason);
     }
 }
+
+}  // namespace
+
+void WriteFilesTogether(const std::vector<FileToWrite>& files) {
+    // Every file is written under a name of its own and renamed when all are
+    // complete, so that a failure leaves no partial file, nor a damaged
+    // earlier one.
+    size_t written = 0;
+    try {
+        for (; written < files.size(); written++) WriteTemporary(files[written].path, *files[written].bytes);
+    } catch (...) {
+        for (size_t i = 0; i < written; i++) std::remove(TemporaryName(files[i].path).c_str());
+        throw;
+    }
+    for (size_t i = 0; i < files.size(); i++) {
+        std::error_code error;
+        std::filesystem::rename(std::filesystem::u8path(TemporaryName(files[i].path)),
+                                std::filesystem::u8path(files[i].path), error);
+        if (error) {
+            for (size_t j = i; j < files.size(); j++) std::remove(TemporaryName(files[j].path).c_str());
+            throw BuildError("cannot write '" + files[i].path + "': " + error.message());
+        }
+    }
+}
+
+void WriteWholeFile(const std::string& path, const Bytes& bytes) { WriteFilesTogether({{path, &bytes}}); }
 
 }  // namespace quonda

@@ -1,38 +1,150 @@
-// quonda-build: reads the stub and the archive, builds the self-extractor or
-// the spanned set, writes it. Every failure ends here as one line on stderr
-// and exit code 1.
+// quonda-build: zips a folder or reads a ZIP archive, makes it readable for
+// the stub and checks it, then builds the self-extractor or the spanned set
+// and writes it; or checks an input, or inspects a self-extractor. Every
+// failure ends here as a message on stderr and exit code 1.
+#include <csignal>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
+#ifdef _WIN32
+#include <io.h>
+#define isatty _isatty
+#define STDERR_FILENO 2
+#else
+#include <unistd.h>
+#endif
+
+#include "builder/archive_check.h"
 #include "builder/command_line.h"
 #include "builder/file_io.h"
+#include "builder/folder_zip.h"
+#include "builder/inspect.h"
 #include "builder/sfx_builder.h"
 #include "builder/spanned_set.h"
+#include "builder/stub_location.h"
+#include "container/stub_header.h"
+
+namespace {
+
+using namespace quonda;
+
+// Exit codes: 0 done, 1 failed, 2 (inspect) the file fails a check of its own.
+constexpr int kExitFailed = 1;
+constexpr int kExitChecksFail = 2;
+
+bool IsFolder(const std::string& path) {
+    std::error_code error;
+    return std::filesystem::is_directory(std::filesystem::u8path(path), error);
+}
+
+// The archive's bytes: the ZIP file as it is, or the folder zipped.
+Bytes ReadInput(const CommandLine& line) {
+    if (!IsFolder(line.zipPath)) {
+        if (line.password)
+            throw BuildError("the password options encrypt the files of a folder; a ZIP archive keeps the "
+                             "encryption it was made with");
+        return ReadWholeFile(line.zipPath);
+    }
+    FolderZipOptions options;
+    if (line.password) options.password = ReadPassword(*line.password);
+    const bool terminal = isatty(STDERR_FILENO);
+    if (terminal) {
+        options.progress = [](size_t done, size_t total) {
+            std::fprintf(stderr, "\rquonda-build: zipping file %zu of %zu", done, total);
+            if (done == total) std::fputs("\n", stderr);
+        };
+    }
+    return ZipFolder(line.zipPath, options);
+}
+
+std::string Listed(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += "\n  " + line;
+    return text;
+}
+
+int Check(const CommandLine& line) {
+    const Bytes zip = ReadInput(line);  // a file that cannot be read is an error, not a problem of it
+    PreparedArchive prepared;
+    try {
+        prepared = PrepareArchive(zip, line.options.folder);
+    } catch (const BuildError& error) {
+        std::printf("%s: %s\n", line.zipPath.c_str(), error.what());
+        return kExitFailed;
+    }
+    if (!prepared.rewritten.empty())
+        std::printf("%s: will be rewritten for the self-extractor:%s\n", line.zipPath.c_str(),
+                    Listed(prepared.rewritten).c_str());
+    if (prepared.problems.empty()) {
+        std::printf("%s: the self-extractor can extract every entry\n", line.zipPath.c_str());
+        return 0;
+    }
+    std::printf("%s: %zu problem%s:%s\n", line.zipPath.c_str(), prepared.problems.size(),
+                prepared.problems.size() == 1 ? "" : "s", Listed(prepared.problems).c_str());
+    return kExitFailed;
+}
+
+int Inspect(const CommandLine& line) {
+    const Inspection inspection = InspectSelfExtractor(ReadWholeFile(line.zipPath));
+    const std::string text = line.json ? FormatInspectionJson(inspection, line.zipPath)
+                                       : FormatInspection(inspection, line.zipPath);
+    std::fputs(text.c_str(), stdout);
+    return inspection.Sound() ? 0 : kExitChecksFail;
+}
+
+int Build(const CommandLine& line, const char* argv0) {
+    const std::string stubPath = line.stubPath.empty() ? FindDefaultStub(OwnExecutablePath(argv0)) : line.stubPath;
+    const Bytes stub = ReadWholeFile(stubPath);
+    const PreparedArchive prepared = PrepareArchive(ReadInput(line), line.options.folder);
+    if (!prepared.problems.empty() && !line.skipChecks)
+        throw BuildError("the self-extractor could not extract this archive, so nothing was written:" +
+                         Listed(prepared.problems) + "\n(quonda-build check lists them without building)");
+    if (!prepared.rewritten.empty())
+        std::fprintf(stderr, "quonda-build: rewrote the archive so that the self-extractor reads it:%s\n",
+                     Listed(prepared.rewritten).c_str());
+    // Without the flag the program asks for no password and stops at the
+    // first encrypted entry.
+    BuildOptions options = line.options;
+    if (prepared.encrypted && !(options.flags & SFXF_HAS_PASSWORD)) {
+        options.flags |= SFXF_HAS_PASSWORD;
+        std::fputs("quonda-build: the archive has encrypted entries, so the program asks for the password\n",
+                   stderr);
+    }
+    if (line.span) {
+        const std::vector<Disk> disks = BuildSpannedSet(stub, prepared.zip, options, *line.span);
+        WriteSpannedSet(disks, line.outPath);
+        std::printf("quonda-build: %zu disk%s in %s\n", disks.size(), disks.size() == 1 ? "" : "s",
+                    line.outPath.c_str());
+        return 0;
+    }
+    WriteWholeFile(line.outPath, BuildSelfExtractor(stub, prepared.zip, options));
+    return 0;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
+#ifdef SIGXFSZ
+    // Past a file-size limit a write fails with a reason to report, instead
+    // of the signal ending the program without a word.
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
     try {
-        const quonda::CommandLine line =
-            quonda::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
-        if (line.help) {
-            std::fputs(quonda::UsageText(), stdout);
-            return 0;
+        const CommandLine line = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+        switch (line.command) {
+        case Command::Help: std::fputs(UsageText(), stdout); return 0;
+        case Command::Version: std::fputs(VersionText(), stdout); return 0;
+        case Command::Check: return Check(line);
+        case Command::Inspect: return Inspect(line);
+        case Command::Build: return Build(line, argv[0]);
         }
-        const quonda::Bytes stub = quonda::ReadWholeFile(line.stubPath);
-        const quonda::Bytes zip = quonda::ReadWholeFile(line.zipPath);
-        if (line.span) {
-            const std::vector<quonda::Disk> disks =
-                quonda::BuildSpannedSet(stub, zip, line.options, *line.span);
-            quonda::WriteSpannedSet(disks, line.outPath);
-            std::printf("quonda-build: %zu disk%s in %s\n", disks.size(), disks.size() == 1 ? "" : "s",
-                        line.outPath.c_str());
-            return 0;
-        }
-        quonda::WriteWholeFile(line.outPath, quonda::BuildSelfExtractor(stub, zip, line.options));
-        return 0;
+        return kExitFailed;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "quonda-build: %s\n", error.what());
-        return 1;
+        return kExitFailed;
     }
 }

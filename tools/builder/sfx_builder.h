@@ -69,7 +69,10 @@ CheckedInputs CheckInputs(const Bytes& stub, const Bytes& zip, const BuildOption
 void SealStub(Bytes& file, size_t headerOffset, const StubHeaderValues& values, StubCrc crc);
 
 // The whole build. Throws BuildError when the stub, the archive or the texts
-// cannot be used. The result depends only on the arguments.
+// cannot be used. The result depends only on the arguments. The archive is
+// used as given: an archive from any writer goes through PrepareArchive
+// (archive_check.h) first, which puts it in the form the stub reads and
+// lists what the stub would still refuse.
 Bytes BuildSelfExtractor(const Bytes& stub, const Bytes& zip, const BuildOptions& options);
 
 }  // namespace quonda

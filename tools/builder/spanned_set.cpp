@@ -312,14 +312,32 @@ std::vector<Disk> BuildSpannedSet(const Bytes& stub, const Bytes& zip, const Bui
 
 void WriteSpannedSet(const std::vector<Disk>& disks, const std::string& folder) {
     namespace fs = std::filesystem;
-    for (size_t i = 0; i < disks.size(); i++) {
-        const fs::path directory = fs::path(folder) / ("disk" + std::to_string(i + 1));
-        std::error_code error;
-        fs::create_directories(directory, error);
-        if (error) throw BuildError("cannot create the folder '" + directory.string() + "': " + error.message());
-        for (const DiskFile& file : disks[i].files) WriteWholeFile((directory / file.name).string(), file.bytes);
-        const std::string label = disks[i].label + "\n";
-        WriteWholeFile((directory / ".windows-label").string(), Bytes(label.begin(), label.end()));
+    std::vector<fs::path> created;  // folders this call made, removed again after a failure
+    std::vector<Bytes> labels;
+    std::vector<FileToWrite> files;
+    labels.reserve(disks.size());
+    try {
+        for (size_t i = 0; i < disks.size(); i++) {
+            const fs::path directory = fs::path(folder) / ("disk" + std::to_string(i + 1));
+            for (fs::path step = directory; !step.empty() && !fs::exists(step); step = step.parent_path())
+                created.push_back(step);
+            std::error_code error;
+            fs::create_directories(directory, error);
+            if (error) throw BuildError("cannot create the folder '" + directory.string() + "': " + error.message());
+            for (const DiskFile& file : disks[i].files) files.push_back({(directory / file.name).string(), &file.bytes});
+            const std::string label = disks[i].label + "\n";
+            labels.emplace_back(label.begin(), label.end());
+            files.push_back({(directory / ".windows-label").string(), &labels.back()});
+        }
+        WriteFilesTogether(files);
+    } catch (...) {
+        // Deepest first; fs::remove takes a folder only when it is empty.
+        std::sort(created.begin(), created.end(), [](const fs::path& a, const fs::path& b) {
+            return a.string().size() > b.string().size();
+        });
+        std::error_code ignored;
+        for (const fs::path& directory : created) fs::remove(directory, ignored);
+        throw;
     }
 }
 

@@ -56,7 +56,9 @@ std::vector<Disk> BuildSpannedSet(const Bytes& stub, const Bytes& zip, const Bui
 // Writes folder/disk1, folder/disk2, ... with each disk's files and a file
 // ".windows-label" holding the label and a newline (where Wine looks for a
 // drive's label). Creates the folders as needed; existing files of the same
-// names are replaced, nothing else is removed.
+// names are replaced, nothing else is removed. The files are replaced only
+// once all of them are written: after a failure no file has changed, and
+// the folders this call created are gone again.
 void WriteSpannedSet(const std::vector<Disk>& disks, const std::string& folder);
 
 }  // namespace quonda

@@ -1,0 +1,157 @@
+// The checks that keep the builder from writing a self-extractor that will
+// not extract: entry names the stub refuses or would write to the wrong
+// place, and archives it cannot read. Archives are made by zip_maker and
+// then patched where a case needs a field no writer here produces.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "builder/archive_check.h"
+#include "builder/build_error.h"
+#include "support/byte_fields.h"
+#include "support/zip_maker.h"
+
+namespace quonda_test {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+TEST(BuilderNameCheck, RefusesWhatTheStubRefusesOrWritesElsewhere) {
+    const struct {
+        const char* name;
+        std::string entry;
+        std::string folder;
+        const char* problem;  // part of the message; nullptr: accepted
+    } cases[] = {
+        {"plain name", "docs/readme.txt", "", nullptr},
+        {"folder entry", "docs/", "", nullptr},
+        {"dots inside a name", "a..b/c...txt", "", nullptr},
+        {"a device-like word with more letters", "console/conx.txt", "", nullptr},
+        {"200 bytes", std::string(200, 'n'), "", nullptr},
+        {"201 bytes", std::string(201, 'n'), "", "at most 200"},
+        {"joined path of 263", std::string(200, 'n'), std::string(62, 'f'), nullptr},
+        {"joined path of 264", std::string(200, 'n'), std::string(63, 'f'), "at most 263"},
+        {"empty", "", "", "no name"},
+        {"NUL inside", std::string("a\0b", 3), "", "NUL"},
+        {"drive", "C:/windows/x.dll", "", "drive"},
+        {"parent", "docs/../../x", "", "outside"},
+        {"parent with blanks and a dot", "a/. ./x", "", "outside"},
+        {"backslash parent", "..\\x", "", "outside"},
+        {"device name", "docs/CON", "", "device"},
+        {"device name with extension, lower case", "aux.txt", "", "device"},
+        {"serial port", "x/com3.log", "", "device"},
+        {"alternate data stream", "file.txt:hidden", "", "not allow"},
+        {"wildcard", "what?.txt", "", "not allow"},
+    };
+    for (const auto& c : cases) {
+        const auto problem = quonda::EntryNameProblem(c.entry, c.folder);
+        if (!c.problem) {
+            EXPECT_FALSE(problem.has_value()) << c.name << ": " << *problem;
+        } else {
+            ASSERT_TRUE(problem.has_value()) << c.name;
+            EXPECT_NE(problem->find(c.problem), std::string::npos) << c.name << ": " << *problem;
+        }
+    }
+}
+
+// Offsets in the archive MakeZip writes for {"a.txt", "bb/c.txt"}: the
+// local header of a.txt at 0, its central header after both local records.
+struct TwoEntries {
+    Bytes zip;
+    size_t secondLocal, firstCentral, secondCentral;
+};
+TwoEntries MakeTwoEntries() {
+    TwoEntries t;
+    t.zip = MakeZip({TextEntry("a.txt", "alpha"), TextEntry("bb/c.txt", std::string(300, 'c'), ZipMethod::Deflated)});
+    t.secondLocal = 30 + 5 + 5;
+    t.firstCentral = U32(t.zip, t.zip.size() - 22 + 16);
+    t.secondCentral = t.firstCentral + 46 + 5;
+    return t;
+}
+
+TEST(BuilderArchiveCheck, ListsEveryProblemOfAnArchive) {
+    const struct {
+        const char* name;
+        void (*patch)(TwoEntries&);
+        std::vector<std::string> problems;  // a part of each message, in order
+    } cases[] = {
+        {"nothing wrong", [](TwoEntries&) {}, {}},
+        {"bzip2 in both headers",
+         [](TwoEntries& t) {
+             SetU16(t.zip, t.secondLocal + 8, 12);
+             SetU16(t.zip, t.secondCentral + 10, 12);
+         },
+         {"'bb/c.txt': is compressed with bzip2"}},
+        {"AES",
+         [](TwoEntries& t) {
+             SetU16(t.zip, 8, 99);
+             SetU16(t.zip, t.firstCentral + 10, 99);
+         },
+         {"'a.txt': uses strong or AES encryption"}},
+        {"strong encryption bit",
+         [](TwoEntries& t) {
+             SetU16(t.zip, t.secondLocal + 6, 0x41);
+             SetU16(t.zip, t.secondCentral + 8, 0x41);
+         },
+         {"strong or AES", "shorter than its 12-byte encryption header"}},
+        {"local size zero without a descriptor",
+         [](TwoEntries& t) { SetU32(t.zip, 18, 0); },
+         {"does not give the compressed size its central header gives (0 against 5)"}},
+        {"CRC differs and the second name is a device",
+         [](TwoEntries& t) {
+             SetU32(t.zip, 14, 0x12345678);
+             const std::string device = "NUL.";  // "bb/c.txt" becomes "bb/NUL.t"
+             std::copy(device.begin(), device.end(), t.zip.begin() + t.secondLocal + 30 + 3);
+         },
+         {"'a.txt': the local header does not give the CRC", "'bb/c.txt': the local header names it 'bb/NUL.t'",
+          "'bb/NUL.t': 'NUL.t' is a Windows device name"}},
+        {"encrypted but shorter than its header",
+         [](TwoEntries& t) {
+             SetU16(t.zip, 6, 1);
+             SetU16(t.zip, t.firstCentral + 8, 1);
+         },
+         {"shorter than its 12-byte encryption header"}},
+        {"entries adding up past 4 GiB",
+         [](TwoEntries& t) {
+             SetU32(t.zip, 22, 0xF0000000);
+             SetU32(t.zip, t.firstCentral + 24, 0xF0000000);
+             SetU32(t.zip, t.secondLocal + 22, 0x20000000);
+             SetU32(t.zip, t.secondCentral + 24, 0x20000000);
+         },
+         {"the entries unpack to 4563402752 bytes"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TwoEntries t = MakeTwoEntries();
+        c.patch(t);
+        const quonda::PreparedArchive prepared = quonda::PrepareArchive(t.zip, "");
+        ASSERT_EQ(prepared.problems.size(), c.problems.size()) << ::testing::PrintToString(prepared.problems);
+        for (size_t i = 0; i < c.problems.size(); i++)
+            EXPECT_NE(prepared.problems[i].find(c.problems[i]), std::string::npos) << prepared.problems[i];
+        EXPECT_TRUE(prepared.rewritten.empty());
+    }
+}
+
+TEST(BuilderArchiveCheck, NamesAreCheckedAgainstTheDefaultFolder) {
+    const Bytes zip = MakeZip({TextEntry(std::string(150, 'x') + ".txt", "x")});
+    EXPECT_TRUE(quonda::PrepareArchive(zip, "C:\\Short").problems.empty());
+    const std::vector<std::string> problems = quonda::PrepareArchive(zip, "C:\\" + std::string(120, 'f')).problems;
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_NE(problems[0].find("278 characters"), std::string::npos) << problems[0];
+}
+
+TEST(BuilderArchiveCheck, Zip64IsRefusedBeforeAnythingElse) {
+    Bytes zip = MakeZip({TextEntry("a.txt", "alpha")});
+    SetU16(zip, zip.size() - 22 + 10, 0xFFFF);  // total entries: look in the ZIP64 record
+    try {
+        quonda::PrepareArchive(zip, "");
+        ADD_FAILURE() << "accepted";
+    } catch (const quonda::BuildError& error) {
+        EXPECT_NE(std::string(error.what()).find("ZIP64"), std::string::npos) << error.what();
+    }
+}
+
+}  // namespace
+}  // namespace quonda_test

@@ -1,0 +1,153 @@
+// Names are checked as the stub uses them: the local header's bytes, split
+// at "/" and "\", joined under the target folder.
+#include "builder/archive_check.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "builder/descriptor_rewrite.h"
+
+namespace quonda {
+
+namespace {
+
+bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+std::string Upper(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// Windows opens the device, not a file, for these names, with or without an
+// extension and whatever trailing dots and blanks follow.
+bool IsDeviceName(const std::string& component) {
+    std::string base = component.substr(0, component.find('.'));
+    while (!base.empty() && base.back() == ' ') base.pop_back();
+    base = Upper(base);
+    static const char* const devices[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$", "CLOCK$"};
+    for (const char* device : devices)
+        if (base == device) return true;
+    return base.size() == 4 && (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0) &&
+           base[3] >= '1' && base[3] <= '9';
+}
+
+// A component of dots and blanks with two dots in it acts as ".." on
+// Windows, which drops trailing dots and blanks.
+bool ActsAsParent(const std::string& component) {
+    const bool onlyDotsAndBlanks = component.find_first_not_of(". ") == std::string::npos;
+    return onlyDotsAndBlanks && std::count(component.begin(), component.end(), '.') >= 2;
+}
+
+std::vector<std::string> Components(const std::string& name) {
+    std::vector<std::string> parts(1);
+    for (char c : name) {
+        if (IsSeparator(c)) parts.emplace_back();
+        else parts.back() += c;
+    }
+    return parts;
+}
+
+std::string Quoted(const std::string& name) { return "'" + name + "'"; }
+
+void CheckHeaders(const ZipEntry& entry, std::vector<std::string>& problems) {
+    const std::string what = "entry " + Quoted(entry.name) + ": ";
+    const ZipHeaderFields& c = entry.central;
+    const ZipHeaderFields& l = entry.local;
+    if (entry.zip64Extra)
+        problems.push_back(what + "uses ZIP64 records, which the self-extractor cannot read");
+    if ((c.flags | l.flags) & kZipFlagStrongEncryption || c.method == kZipMethodAes || l.method == kZipMethodAes)
+        problems.push_back(what + "uses strong or AES encryption; the self-extractor knows only the "
+                                  "traditional ZIP password encryption");
+    else if (l.method != kZipMethodStored && l.method != kZipMethodDeflated && l.compressedSize > 0)
+        problems.push_back(what + "is compressed with " + MethodName(l.method) +
+                           "; the self-extractor unpacks only stored and deflated entries");
+
+    struct Field {
+        const char* name;
+        uint32_t local, central;
+    };
+    const Field fields[] = {
+        {"compressed size", l.compressedSize, c.compressedSize},
+        {"uncompressed size", l.uncompressedSize, c.uncompressedSize},
+        {"CRC", l.crc, c.crc},
+        {"method", l.method, c.method},
+        {"encryption bit", uint32_t{l.flags} & kZipFlagEncrypted, uint32_t{c.flags} & kZipFlagEncrypted},
+    };
+    for (const Field& field : fields)
+        if (field.local != field.central)
+            problems.push_back(what + "the local header does not give the " + field.name +
+                               " its central header gives (" + std::to_string(field.local) + " against " +
+                               std::to_string(field.central) + "); the self-extractor reads the local header");
+    if (entry.localName != entry.name)
+        problems.push_back(what + "the local header names it " + Quoted(entry.localName));
+    if ((l.flags & kZipFlagEncrypted) && l.compressedSize < kZipEncryptionHeaderSize)
+        problems.push_back(what + "is encrypted but shorter than its 12-byte encryption header");
+    if (entry.IsFolder() && l.uncompressedSize > 0)
+        problems.push_back(what + "is a folder with data, which the self-extractor would take for records");
+}
+
+}  // namespace
+
+std::optional<std::string> EntryNameProblem(const std::string& name, const std::string& folder) {
+    if (name.empty()) return "it has no name";
+    if (name.find('\0') != std::string::npos) return "its name holds a NUL byte";
+    if (name.size() > kMaxEntryNameLength)
+        return "its name is " + std::to_string(name.size()) + " bytes long; the self-extractor takes at most " +
+               std::to_string(kMaxEntryNameLength);
+    std::string joined = name;
+    if (!folder.empty()) {
+        const std::string relative = IsSeparator(name[0]) ? name.substr(1) : name;
+        joined = folder + (IsSeparator(folder.back()) ? "" : "\\") + relative;
+    }
+    if (joined.size() > kMaxJoinedPathLength)
+        return "joined to the folder '" + folder + "' its path is " + std::to_string(joined.size()) +
+               " characters long; the self-extractor takes at most " + std::to_string(kMaxJoinedPathLength);
+    if (name.size() >= 2 && name[1] == ':') return "it names a drive, outside the target folder";
+    for (const std::string& component : Components(name)) {
+        if (ActsAsParent(component)) return "it reaches outside the target folder ('" + component + "')";
+        if (IsDeviceName(component)) return "'" + component + "' is a Windows device name";
+        for (char c : component) {
+            const unsigned char u = static_cast<unsigned char>(c);
+            if (u < 0x20 || std::string("<>:\"|?*").find(c) != std::string::npos)
+                return "its name holds a character Windows does not allow in file names";
+        }
+    }
+    return std::nullopt;
+}
+
+std::vector<std::string> CheckArchive(const std::vector<ZipEntry>& entries, const std::string& folder) {
+    std::vector<std::string> problems;
+    uint64_t total = 0;
+    for (const ZipEntry& entry : entries) {
+        CheckHeaders(entry, problems);
+        for (const std::string* name : {&entry.localName, &entry.name}) {
+            if (name == &entry.name && entry.name == entry.localName) break;
+            if (const auto problem = EntryNameProblem(*name, folder))
+                problems.push_back("entry " + Quoted(*name) + ": " + *problem);
+        }
+        total += entry.local.uncompressedSize;
+    }
+    if (total > UINT32_MAX)
+        problems.push_back("the entries unpack to " + std::to_string(total) +
+                           " bytes; the self-extractor's header holds at most 4294967295");
+    return problems;
+}
+
+PreparedArchive PrepareArchive(const Bytes& zip, const std::string& folder) {
+    PreparedArchive prepared;
+    ZipLayout layout = ReadZipLayout(zip);
+    std::vector<ZipEntry> entries = ReadZipEntries(zip, layout);
+    prepared.rewritten = RewriteReasons(zip, layout, entries);
+    if (prepared.rewritten.empty()) {
+        prepared.zip = zip;
+    } else {
+        prepared.zip = RewriteForStub(zip, layout, entries);
+        layout = ReadZipLayout(prepared.zip);
+        entries = ReadZipEntries(prepared.zip, layout);
+    }
+    prepared.problems = CheckArchive(entries, folder);
+    for (const ZipEntry& entry : entries) prepared.encrypted = prepared.encrypted || (entry.local.flags & kZipFlagEncrypted);
+    return prepared;
+}
+
+}  // namespace quonda

@@ -1,0 +1,44 @@
+// The checks that keep the builder from writing a self-extractor that will
+// not extract: every entry the stub would refuse, misread or write to the
+// wrong place is listed with the reason, in the words a person needs to fix
+// the archive.
+#ifndef QUONDA_BUILDER_ARCHIVE_CHECK_H
+#define QUONDA_BUILDER_ARCHIVE_CHECK_H
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "builder/byte_buffer.h"
+#include "builder/zip_entries.h"
+
+namespace quonda {
+
+// The stub's limits on names.
+constexpr size_t kMaxEntryNameLength = 200;  // bytes of a stored name
+constexpr size_t kMaxJoinedPathLength = 263; // target folder, separator and name
+
+// Why the stub cannot use this name, or nothing. `folder` is the default
+// target folder written into the self-extractor ("" when none).
+std::optional<std::string> EntryNameProblem(const std::string& name, const std::string& folder);
+
+// Every problem of an archive already in the stub's form (see
+// descriptor_rewrite.h), one line each; empty when the stub reads it whole.
+std::vector<std::string> CheckArchive(const std::vector<ZipEntry>& entries, const std::string& folder);
+
+// The archive as the stub will read it, with what was done to get there.
+struct PreparedArchive {
+    Bytes zip;
+    std::vector<std::string> rewritten;  // why it was rewritten; empty: used as given
+    std::vector<std::string> problems;   // what the stub would still refuse
+    bool encrypted = false;              // some entry is encrypted: the program must ask for the password
+};
+
+// Reads the layout (throws BuildError for an archive that is not a ZIP the
+// stub can hold at all, ZIP64 among them), rewrites it when entries need it,
+// and checks the result.
+PreparedArchive PrepareArchive(const Bytes& zip, const std::string& folder);
+
+}  // namespace quonda
+
+#endif

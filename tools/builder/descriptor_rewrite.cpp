@@ -1,0 +1,100 @@
+// Finding what the stub would misread, and writing the archive again.
+#include "builder/descriptor_rewrite.h"
+
+namespace quonda {
+
+namespace {
+
+constexpr size_t kLocalCrc = 14;
+constexpr size_t kLocalCompressedSize = 18;
+constexpr size_t kLocalUncompressedSize = 22;
+constexpr size_t kEndCentralSize = 12;
+
+bool HasDescriptor(const ZipEntry& entry) { return (entry.local.flags & kZipFlagDescriptor) != 0; }
+
+uint64_t DataEnd(const ZipEntry& entry) { return uint64_t{entry.dataOffset} + entry.central.compressedSize; }
+
+// Where the stub expects the record after this entry.
+uint64_t RecordEnd(const ZipEntry& entry) { return DataEnd(entry) + (HasDescriptor(entry) ? kZipDescriptorSize : 0); }
+
+std::string Quoted(const std::string& name) { return "'" + name + "'"; }
+
+}  // namespace
+
+std::vector<std::string> RewriteReasons(const Bytes& zip, const ZipLayout& layout,
+                                        const std::vector<ZipEntry>& entries) {
+    std::vector<std::string> reasons;
+    for (size_t i = 0; i < entries.size(); i++) {
+        const ZipEntry& entry = entries[i];
+        const uint64_t next = i + 1 < entries.size() ? entries[i + 1].localHeaderOffset : layout.centralOffset;
+        if (HasDescriptor(entry)) {
+            const bool sizesDiffer = entry.local.crc != entry.central.crc ||
+                                     entry.local.compressedSize != entry.central.compressedSize ||
+                                     entry.local.uncompressedSize != entry.central.uncompressedSize;
+            const bool signature = DataEnd(entry) + 4 <= zip.size() &&
+                                   GetU32(zip, static_cast<size_t>(DataEnd(entry))) == kZipDescriptorSignature;
+            if (sizesDiffer) {
+                reasons.push_back("entry " + Quoted(entry.name) +
+                                  ": sizes and CRC only in its data descriptor");
+                continue;
+            }
+            if (!signature) {
+                reasons.push_back("entry " + Quoted(entry.name) + ": data descriptor without its signature");
+                continue;
+            }
+        }
+        if (RecordEnd(entry) > next && !HasDescriptor(entry))
+            throw BuildError("the data of entry " + Quoted(entry.name) + " runs into the record after it");
+        if (RecordEnd(entry) != next)
+            reasons.push_back("entry " + Quoted(entry.name) + ": " +
+                              (RecordEnd(entry) < next ? "bytes no record accounts for after it"
+                                                       : "its data descriptor is not the 16-byte form"));
+    }
+    return reasons;
+}
+
+Bytes RewriteForStub(const Bytes& zip, const ZipLayout& layout, const std::vector<ZipEntry>& entries) {
+    Bytes out;
+    out.reserve(zip.size() + entries.size() * kZipDescriptorSize);
+    std::vector<std::pair<size_t, uint32_t>> moved;  // central header offset -> new local header offset
+
+    for (const ZipEntry& entry : entries) {
+        if (DataEnd(entry) > layout.centralOffset)
+            throw BuildError("the data of entry " + Quoted(entry.name) + " runs into the central directory");
+        if (out.size() > UINT32_MAX) throw BuildError("the rewritten archive would pass 4 GiB");
+        moved.emplace_back(entry.centralHeaderOffset, static_cast<uint32_t>(out.size()));
+
+        const size_t header = out.size();
+        out.insert(out.begin() + static_cast<std::ptrdiff_t>(header),
+                   zip.begin() + static_cast<std::ptrdiff_t>(entry.localHeaderOffset),
+                   zip.begin() + static_cast<std::ptrdiff_t>(DataEnd(entry)));
+        if (HasDescriptor(entry)) {
+            // Only these entries may leave their local header without the
+            // sizes; any other disagreement is for the checks to report.
+            PutU32(out, header + kLocalCrc, entry.central.crc);
+            PutU32(out, header + kLocalCompressedSize, entry.central.compressedSize);
+            PutU32(out, header + kLocalUncompressedSize, entry.central.uncompressedSize);
+            const size_t at = out.size();
+            out.resize(at + kZipDescriptorSize);
+            PutU32(out, at, kZipDescriptorSignature);
+            PutU32(out, at + 4, entry.central.crc);
+            PutU32(out, at + 8, entry.central.compressedSize);
+            PutU32(out, at + 12, entry.central.uncompressedSize);
+        }
+    }
+
+    const size_t centralStart = out.size();
+    if (centralStart > UINT32_MAX) throw BuildError("the rewritten archive would pass 4 GiB");
+    out.insert(out.end(), zip.begin() + layout.centralOffset,
+               zip.begin() + static_cast<std::ptrdiff_t>(layout.endRecordOffset));
+    for (const auto& [centralHeader, localOffset] : moved)
+        PutU32(out, centralStart + (centralHeader - layout.centralOffset) + kCentralLocalHeaderOffset, localOffset);
+
+    const size_t end = out.size();
+    out.insert(out.end(), zip.begin() + static_cast<std::ptrdiff_t>(layout.endRecordOffset), zip.end());
+    PutU32(out, end + kEndCentralSize, layout.centralSize);
+    PutU32(out, end + kEndRecordCentralOffset, static_cast<uint32_t>(centralStart));
+    return out;
+}
+
+}  // namespace quonda
