@@ -433,7 +433,7 @@ TEST_F(BuilderTest, FailuresGiveOneMessageAndLeaveNoOutput) {
         {"a ZIP64 archive", {folder + "/zip64.zip", "-o", exe}, true, "", "ZIP64"},
         {"a full disk (a file-size limit)", {folder + "/noise.zip", "-o", exe}, true, "ulimit -f 40;", "cannot write"},
         {"a full disk under a set of floppies",
-         {folder + "/noise.zip", "-o", exe, "--span-size", "30000"}, true, "ulimit -f 40;", "cannot write"},
+         {folder + "/noise.zip", "-o", exe, "--span-size", "50000"}, true, "ulimit -f 40;", "cannot write"},
         {"an unknown option", {source, "-o", exe, "--colour"}, true, "", "unknown option '--colour'"},
     };
     for (const auto& c : cases) {

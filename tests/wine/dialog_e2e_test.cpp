@@ -394,6 +394,34 @@ TEST_F(PasswordTest, CancelStartsNothingAndASecondUnzipAsksOnlyAfterAnEncryptedL
     }
 }
 
+// The builder zips and encrypts a folder itself; the program asks for the
+// password and gives back the files as they were.
+TEST_F(PasswordTest, FolderEncryptedByTheBuilderUnzipsWithItsPassword) {
+    const std::vector<Entry> entries = SampleEntries();
+    MakeZip(entries);  // writes the entries below <folder>/source with their times
+    const std::string exe = folder + "/setup.exe";
+    const std::string target = folder + "/out";
+    const std::string log = folder + "/build.log";
+    ASSERT_EQ(session->Run({"sh", "-c",
+                            "QPASS='Open, Sesame!' '" + std::string(QUONDA_BUILD_EXE) + "' '" + folder +
+                                "/source' -o '" + exe + "' --stub '" + SFX_STUB_EXE +
+                                "' --password-env QPASS --target-folder '" + WineSession::WindowsPath(target) + "'"},
+                           60000, log, log),
+              0)
+        << ReadText(log);
+    Program sfx = session->StartProgram(exe);
+    const std::string title = Title("setup.exe");
+    const std::string dialog = MainDialog("setup.exe");
+    Press(kIdOk, title);
+    AnswerPassword("Open, Sesame!", kIdOk);
+    ExpectBox("4 file(s) unzipped successfully", "none", {"1:OK"}, dialog);
+    Press(kIdOk);
+    session->Driver({"gone", kCaption, "5000"});
+    Press(kIdCancel, title);
+    EXPECT_EQ(session->Wait(sfx), 0);
+    ExpectFolderHolds(target, FilesOf(entries), {"docs/", "logs/"});
+}
+
 TEST_F(DialogTest, UnattendedFormsOfTheCommandLine) {
     const std::string exeFolder = folder + "/bin";
     fs::create_directories(exeFolder);
