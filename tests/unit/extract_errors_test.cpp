@@ -317,21 +317,22 @@ TEST_F(ExtractErrors, JoinedPathOver263CharactersIsRefused) {
     const std::string tooLong =
         "Zip contains filenames longer than are allowed by\nWindows. Quonda Self-Extractor cannot "
         "process this\nZip file.";
-    // The target folder has 63 characters: with its separator and a name
-    // of 199 the path has 263, with a name of 200 (the longest accepted) 264.
+    // The target folder has 63 characters: with its separator and a name of
+    // 200 (the longest accepted) the path has 264, one more than the name
+    // buffers hold. Shorter paths past the Windows limit are refused by the
+    // system (ExtractHostile.PathsPastTheWindowsLimitEndWithTheCreateMessage).
     const std::string sub(53, 'd');
     for (const std::string suffix : {"/", ""}) {
         SCOPED_TRACE(suffix.empty() ? "file entry" : "directory entry");
         SetUp();
-        const std::string fits = std::string(199 - suffix.size(), 'f') + suffix;
         const std::string over = std::string(200 - suffix.size(), 'o') + suffix;
-        InstallArchive(MakeZip({TextEntry("first.txt", kFirstText), TextEntry(fits, ""), TextEntry(over, "")}));
+        InstallArchive(MakeZip({TextEntry("first.txt", kFirstText), TextEntry(over, "")}));
         fs::create_directories(TargetHost(sub));
         lstrcpyA(State.TargetFolder, ("C:\\target\\" + sub).c_str());
         EXPECT_EQ(Run(), GUARD_FAILED);
         ASSERT_EQ(BoxTexts().size(), 1u);
         EXPECT_EQ(BoxTexts()[0], tooLong);
-        EXPECT_TRUE(fs::exists(TargetHost(sub + "/" + fits.substr(0, 199 - suffix.size()))));
+        EXPECT_EQ(ReadTree(TargetHost(sub)).size(), 1u);  // first.txt
         TearDown();
     }
 }
