@@ -249,10 +249,21 @@ TEST_F(ExtractErrors, UnknownMethodLeavesTheEmptyFileButAnEmptyEntryNeedsNoMetho
 }
 
 TEST_F(ExtractErrors, ZipDataOffsetThatCannotBeReached) {
-    InstallArchive(MakeZip({TextEntry("first.txt", kFirstText)}));
-    StubHeader.ZipDataOffset = 0x80000000u;
-    ExpectFailure("I/O error on file.  Possible cause: file transfer error.");
-    EXPECT_FALSE(fs::exists(TargetHost("first.txt")));
+    // 0xFFFFFFFF is -1 as a seek distance, the very result of a failed seek.
+    for (uint32_t offset : {0x80000000u, 0xFFFFFFFFu, 0x7FFFFFFFu}) {
+        SCOPED_TRACE(offset);
+        SetUp();
+        InstallArchive(MakeZip({TextEntry("first.txt", kFirstText)}));
+        StubHeader.ZipDataOffset = offset;
+        if (offset == 0x7FFFFFFFu) {
+            // Reached, but nothing is there.
+            ExpectFailure(ReadReport(9));
+        } else {
+            ExpectFailure("I/O error on file.  Possible cause: file transfer error.");
+        }
+        EXPECT_FALSE(fs::exists(TargetHost("first.txt")));
+        TearDown();
+    }
 }
 
 TEST_F(ExtractErrors, PasswordMissingOrWrong) {

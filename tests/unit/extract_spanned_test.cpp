@@ -106,6 +106,9 @@ struct SetCase {
     const char* zipOptions;
 };
 
+// Printed by its name in test listings and failures, not as a byte dump.
+void PrintTo(const SetCase& c, std::ostream* out) { *out << c.name; }
+
 class SpannedSets : public SpannedExtraction, public ::testing::WithParamInterface<SetCase> {};
 
 TEST_P(SpannedSets, ExtractLikeTheArchiveOnOneFile) {
