@@ -42,7 +42,8 @@ int Utf8ToWide(const char* text, WCHAR* wide) {
 static void WidePath(const char* path, WCHAR* wide) {
     int prefix = lstrlenA(path);
     if (prefix > State.NamePrefix) prefix = State.NamePrefix;
-    int units = prefix ? MultiByteToWideChar(CP_ACP, 0, path, prefix, wide, NAME_CHARS) : 0;
+    // Without a prefix the conversion fails and yields 0 units.
+    int units = MultiByteToWideChar(CP_ACP, 0, path, prefix, wide, NAME_CHARS);
     Utf8ToWide(path + prefix, wide + units);
 }
 
@@ -56,68 +57,48 @@ void ShowableName(const char* path, char* shown) {
     if (!WideCharToMultiByte(CP_ACP, 0, wide, -1, shown, NAME_CHARS, 0, 0)) shown[0] = 0;
 }
 
-// The ANSI form of a path for a system without wide calls; a name with a
-// character the code page lacks is refused.
-static void AnsiPath(const char* path, char* ansi) {
-    WCHAR wide[NAME_CHARS];
-    BOOL lossy = FALSE;
-    WidePath(path, wide);
-    if (!WideCharToMultiByte(CP_ACP, 0, wide, -1, ansi, NAME_CHARS, 0, &lossy) || lossy) {
-        wsprintfA(State.MessageBuffer, LookupMessage(MSG_UNSAFE_NAME), State.OutputName);
-        RaiseFatalError(State.MessageBuffer);
-    }
-}
+// The three calls made on entry paths. For a UTF-8 name the wide call is
+// tried first; where the system has none (Windows 95 and 98 answer
+// ERROR_CALL_NOT_IMPLEMENTED, remembered from then on) the ANSI call gets the
+// name in the ANSI code page, or the name is refused when a character does
+// not fit.
+#define CALL_CREATE_FILE 0  // the file handle, or HFILE_ERROR
+#define CALL_IS_MISSING  1  // 1 when nothing of that name exists
+#define CALL_MAKE_FOLDER 2  // 0 when the folder was made, 1 when not
 
-// After a wide call failed: whether the system lacks the wide calls, which
-// is then remembered for the rest of the run.
-static int WideCallMissing(void) {
-    if (GetLastError() == ERROR_CALL_NOT_IMPLEMENTED) State.NoWideCalls = 1;
-    return State.NoWideCalls;
-}
-
-HFILE CreateEntryFile(const char* path) {
+static INT_PTR EntryPathCall(int call, const char* path) {
     char ansi[NAME_CHARS];
-    if (State.NameIsUtf8 && !State.NoWideCalls) {
+    if (State.NameIsUtf8) {
         WCHAR wide[NAME_CHARS];
         WidePath(path, wide);
-        HANDLE file = CreateFileW(wide, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, 0,
-                                  CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, 0);
-        // The handle is a file handle of the kind _lcreat gives.
-        if (file != INVALID_HANDLE_VALUE || !WideCallMissing()) return (HFILE)(INT_PTR)file;
-    }
-    if (State.NameIsUtf8) {
-        AnsiPath(path, ansi);
+        if (!State.NoWideCalls) {
+            INT_PTR result;
+            if (call == CALL_CREATE_FILE)
+                result = (INT_PTR)CreateFileW(wide, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                              0, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, 0);
+            else if (call == CALL_IS_MISSING)
+                result = GetFileAttributesW(wide) == INVALID_FILE_ATTRIBUTES;
+            else
+                result = !CreateDirectoryW(wide, 0);
+            // A failure is -1 (no handle) or 1; no file handle is 1, they are
+            // multiples of 4.
+            if ((result != 1 && result != -1) || GetLastError() != ERROR_CALL_NOT_IMPLEMENTED) return result;
+            State.NoWideCalls = 1;
+        }
+        BOOL lossy = FALSE;
+        if (!WideCharToMultiByte(CP_ACP, 0, wide, -1, ansi, NAME_CHARS, 0, &lossy) || lossy) {
+            wsprintfA(State.MessageBuffer, LookupMessage(MSG_UNSAFE_NAME), State.OutputName);
+            RaiseFatalError(State.MessageBuffer);
+        }
         path = ansi;
     }
-    return _lcreat(path, 0);
+    if (call == CALL_CREATE_FILE) return _lcreat(path, 0);
+    return call == CALL_IS_MISSING ? PathIsMissing(path) : MakeDirectory(path);
 }
 
-int EntryPathIsMissing(const char* path) {
-    char ansi[NAME_CHARS];
-    if (State.NameIsUtf8 && !State.NoWideCalls) {
-        WCHAR wide[NAME_CHARS];
-        WidePath(path, wide);
-        if (GetFileAttributesW(wide) != INVALID_FILE_ATTRIBUTES) return 0;
-        if (!WideCallMissing()) return 1;
-    }
-    if (State.NameIsUtf8) {
-        AnsiPath(path, ansi);
-        path = ansi;
-    }
-    return PathIsMissing(path);
-}
+// The handle CreateFileW gives is a file handle of the kind _lcreat gives.
+HFILE CreateEntryFile(const char* path) { return (HFILE)EntryPathCall(CALL_CREATE_FILE, path); }
 
-int MakeEntryFolder(const char* path) {
-    char ansi[NAME_CHARS];
-    if (State.NameIsUtf8 && !State.NoWideCalls) {
-        WCHAR wide[NAME_CHARS];
-        WidePath(path, wide);
-        if (CreateDirectoryW(wide, 0)) return 0;
-        if (!WideCallMissing()) return 1;
-    }
-    if (State.NameIsUtf8) {
-        AnsiPath(path, ansi);
-        path = ansi;
-    }
-    return MakeDirectory(path);
-}
+int EntryPathIsMissing(const char* path) { return (int)EntryPathCall(CALL_IS_MISSING, path); }
+
+int MakeEntryFolder(const char* path) { return (int)EntryPathCall(CALL_MAKE_FOLDER, path); }
