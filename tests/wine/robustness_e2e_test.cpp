@@ -241,6 +241,20 @@ TEST_F(RobustnessTest, Utf8NamesUnzipUnderTheirRealNames) {
     EXPECT_EQ(ReadText(target + u8"/\u65e5\u672c\u8a9e/\u30d5\u30a1\u30a4\u30eb.txt"), "japanese");
     EXPECT_EQ(ReadText(target + u8"/smile \U0001F600.txt"), "outside the plane");
 
+    // A file of that name is there: the question shows the name in the ANSI
+    // code page (1252 here), and Yes replaces the file.
+    const std::string again = folder + "/again";
+    fs::create_directories(again);
+    std::ofstream(again + u8"/R\u00e9sum\u00e9.txt") << "older";
+    Program sfx = session->StartProgram(exe, {"/auto", WineSession::WindowsPath(again)});
+    DriverResult box = session->Driver({"msgbox", kCaption});
+    EXPECT_EQ(box.exitCode, 0) << box.output;
+    EXPECT_EQ(box.Value("text"),
+              DriverText("File " + WineSession::WindowsPath(again) + "\\R\xe9sum\xe9.txt already exists.  Overwrite file?"));
+    EXPECT_EQ(session->Driver({"press", kCaption, "6"}).exitCode, 0);
+    EXPECT_EQ(session->Wait(sfx, kRunTimeoutMs), 0);
+    EXPECT_EQ(ReadText(again + u8"/R\u00e9sum\u00e9.txt"), "latin");
+
     // The same names without bit 11 are bytes of code page 1252, as before.
     entries.resize(1);
     entries[0].flags = 0;
