@@ -38,10 +38,11 @@ fuzz-build: setup
 
 fuzz: fuzz-build
 	@for pair in inflate_fuzzer:seeds inflate_refill_fuzzer:seeds archive_walk_fuzzer:archive_seeds; do \
-	    target=$${pair%%:*}; seeds=$${pair#*:}; \
+	    target=$${pair%%:*}; seeds=$${pair#*:}; dict=""; \
+	    if [ $$target = archive_walk_fuzzer ]; then dict=-dict=tests/fuzz/archive_walk.dict; fi; \
 	    echo "fuzz: $$target for $(FUZZ_SECONDS) s"; \
 	    $(FUZZ)/tests/fuzz/$$target -max_total_time=$(FUZZ_SECONDS) -max_len=8192 -timeout=10 \
-	        -rss_limit_mb=1024 -print_final_stats=1 -create_missing_dirs=1 \
+	        -rss_limit_mb=1024 -print_final_stats=1 -create_missing_dirs=1 $$dict \
 	        -artifact_prefix=$(FUZZ)/tests/fuzz/artifacts/$$target- \
 	        $(FUZZ)/tests/fuzz/corpus/$$target $(FUZZ)/tests/fuzz/$$seeds || exit 1; \
 	done

@@ -59,6 +59,13 @@ int DistanceRootBits = 6;
     uint16_t cell = InputByte;         \
     int pulled
 #define SAVE_INPUT() (State.InputNext = in, State.InputAvail = avail, InputByte = cell)
+// Between LOAD_INPUT and SAVE_INPUT the locals are the input state, and
+// State.InputNext, State.InputAvail and InputByte are stale: NEXT_BYTE writes
+// them (in its comma expression) only to hand them to NextByte for a refill,
+// and takes them back into the locals at once. Nothing a data loop calls
+// (FlushWindow, the sink's write and abort poll) reads them; a run that
+// unwinds from inside a loop leaves them stale, and the next entry starts
+// its input afresh (InputAvail = 0).
 #define NEXT_BYTE()                                                               \
     (avail != 0 ? (avail--, cell = *in++, 8)                                      \
                 : (InputByte = cell, State.InputNext = in, State.InputAvail = 0,  \
@@ -268,7 +275,10 @@ done:
 
 // The tables of the current block while more is built or read: building
 // (no memory) and reading (a read error, an abort) may unwind past the
-// decoder, and ReleaseBlockTables frees what it left.
+// decoder, and ReleaseBlockTables frees what it left. The agreement with the
+// extraction run: its guard calls ReleaseBlockTables whenever the run
+// unwinds (extract/run_extraction.cpp), since no frame between the decoder
+// and the guard gets to return.
 static CodeTable BlockTables[2];
 
 void ReleaseBlockTables(void) {

@@ -67,6 +67,9 @@ typedef struct SfxState {
     HFILE     OutputFile;           // the file being written; 0 = none
     char      OutputName[NAME_CHARS]; // its full path
     char      EntryName[NAME_CHARS];  // the current entry's name
+    int       NameIsUtf8;           // general-purpose bit 11: the entry's name is UTF-8
+    int       NamePrefix;           // bytes of ANSI text (target folder, separator) before the name in a path
+    int       NoWideCalls;          // the system answered a wide file call "not implemented"
     uint8_t   LocalHeader[LOCAL_HEADER_SIZE]; // the current local file header
     uint32_t  CompressedLeft;       // entry bytes not yet read
     int       HasDescriptor;        // general-purpose bit 3 of the current entry

@@ -18,5 +18,6 @@
 // General-purpose flag bits.
 #define GP_ENCRYPTED  0x0001
 #define GP_DESCRIPTOR 0x0008
+#define GP_UTF8_NAME  0x0800  // name (and comment) in UTF-8
 
 #endif

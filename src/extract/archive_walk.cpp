@@ -8,6 +8,7 @@
 #include "common/little_endian.h"
 #include "container/sfx_state.h"
 #include "container/zip_records.h"
+#include "extract/entry_names.h"
 #include "extract/extract_run.h"
 #include "extract/input_buffer.h"
 #include "extract/multi_volume.h"
@@ -26,21 +27,29 @@
 #define CENTRAL_COMMENT_LENGTH_OFFSET 28
 #define END_COMMENT_LENGTH_OFFSET     16
 
+static void RaiseFatalMessage(int index) {
+    RaiseFatalError(LookupMessage(index));
+}
+
+// Moves forward over `count` bytes. The seek takes a signed distance, so a
+// size of 2 GiB or more would move backwards, and the walk could meet the
+// same records again for ever: no archive the program can read is that
+// large, so such a size, or a seek that fails, is a damaged header.
 static void Skip(uint32_t count) {
-    _llseek(State.ArchiveFile, (LONG)count, FILE_CURRENT);
+    if (count > 0x7FFFFFFFu || _llseek(State.ArchiveFile, (LONG)count, FILE_CURRENT) == HFILE_ERROR)
+        RaiseFatalMessage(MSG_BAD_HEADER);
 }
 
 // Reads a record's fixed part; a spanned set looks for it again at the start
-// of the next volume when this one ends first.
+// of the next volume when this one ends first. A read that fails (-1) is a
+// read error in a spanned set too, not the end of a volume.
 static void ReadRecordPart(void* buffer, UINT size, int singleError, int spannedError) {
-    if (_lread(State.ArchiveFile, buffer, size) == size) return;
+    UINT got = _lread(State.ArchiveFile, buffer, size);
+    if (got == size) return;
     if (!State.Spanned) ReportReadError(singleError);
+    if (got == (UINT)HFILE_ERROR) ReportReadError(spannedError);
     RequestDisk((uint16_t)(State.CurrentDisk + 1), State.SpanExe);
     if (_lread(State.ArchiveFile, buffer, size) != size) ReportReadError(spannedError);
-}
-
-static void RaiseFatalMessage(int index) {
-    RaiseFatalError(LookupMessage(index));
 }
 
 // Steps over the rest of an entry's data that is not extracted. In a spanned
@@ -63,6 +72,8 @@ void ReadLocalHeader(void) {
     uint16_t flags = ReadU16(header + LOCAL_FLAGS_OFFSET);
     State.EntryEncrypted = (flags & GP_ENCRYPTED) != 0;
     State.HasDescriptor = (flags & GP_DESCRIPTOR) != 0;
+    State.NameIsUtf8 = (flags & GP_UTF8_NAME) != 0;
+    State.NamePrefix = 0;
     State.CompressedLeft = ReadU32(header + LOCAL_COMPRESSED_OFFSET);
 
     uint16_t nameLength = ReadU16(header + LOCAL_NAME_LENGTH_OFFSET);
@@ -72,17 +83,21 @@ void ReadLocalHeader(void) {
     // one whose name, as a string, ends in a separator. Without a name there
     // is nothing to write the entry to.
     int length = lstrlenA(State.EntryName);
-    if (length == 0) RaiseFatalMessage(MSG_BAD_HEADER);
+    if (length == 0 || (State.NameIsUtf8 && Utf8ToWide(State.EntryName, 0) < 0)) RaiseFatalMessage(MSG_BAD_HEADER);
     CheckEntryName(State.EntryName);
     Skip(ReadU16(header + LOCAL_EXTRA_LENGTH_OFFSET));
 
     char last = State.EntryName[length - 1];
-    lstrcpyA(State.OutputName, State.EntryName);
+    ShowableName(State.EntryName, State.OutputName);
     if (last == '/' || last == '\\') {
         CreateFolders();
         // Data of a directory entry that claims a size stays in place.
         if (ReadU32(header + LOCAL_SIZE_OFFSET) == 0 && State.CompressedLeft > 0) SkipEntryData();
     } else {
+        // The data of an encrypted entry begin with its 12-byte encryption
+        // header; an entry shorter than that is damaged.
+        if (State.EntryEncrypted && State.CompressedLeft < ENCRYPTION_HEADER_SIZE)
+            RaiseFatalMessage(MSG_BAD_HEADER);
         BuildOutputPath();
         CreateFolders();
         if (!ConfirmOverwrite()) {

@@ -7,6 +7,7 @@
 #include "common/little_endian.h"
 #include "container/sfx_state.h"
 #include "container/zip_records.h"
+#include "extract/entry_names.h"
 #include "extract/extract_run.h"
 #include "extract/input_buffer.h"
 #include "extract/output_sink.h"
@@ -27,8 +28,8 @@
 #define DOS_MONTH_SHIFT  5
 
 void CreateOutputFile(void) {
-    lstrcpyA(State.OutputName, State.EntryName);
-    HFILE file = _lcreat(State.EntryName, 0);
+    ShowableName(State.EntryName, State.OutputName);
+    HFILE file = CreateEntryFile(State.EntryName);
     if (file == HFILE_ERROR) {
         wsprintfA(State.MessageBuffer, LookupMessage(MSG_CANT_CREATE), State.OutputName);
         RaiseFatalError(State.MessageBuffer);
@@ -72,9 +73,11 @@ void SetEntryFileTime(void) {
     if (month == 0) date |= 1 << DOS_MONTH_SHIFT;
     if (month > 12) date = (uint16_t)((date & ~DOS_MONTH_MASK) | 12 << DOS_MONTH_SHIFT);
 
+    // Days that do not exist in their month (31 April, 29 February of a
+    // common year) are refused by the conversion: the file then keeps the
+    // time the system gave it.
     FILETIME local, universal;
-    DosDateTimeToFileTime(date, time, &local);
-    LocalFileTimeToFileTime(&local, &universal);
+    if (!DosDateTimeToFileTime(date, time, &local) || !LocalFileTimeToFileTime(&local, &universal)) return;
     SetFileTime((HANDLE)(INT_PTR)State.OutputFile, &universal, &universal, &universal);
 }
 

@@ -5,6 +5,7 @@
 
 #include "common/base_name.h"
 #include "container/sfx_state.h"
+#include "extract/entry_names.h"
 #include "resources/message_table.h"
 #include "ui/guard.h"
 
@@ -21,22 +22,50 @@ void AppendSeparator(char* path) {
     path[length + 1] = 0;
 }
 
+// The names Windows gives its devices. A path component names a device when
+// its base name (up to the first dot, trailing blanks dropped) is one of
+// them in any case, whatever extension follows: "aux.c" and "con/x" open a
+// device, not a file or folder of that name.
+static const char DeviceNames[] = "CON\0PRN\0AUX\0NUL\0CLOCK$\0";
+#define LONGEST_DEVICE_NAME 6
+
+static int IsDeviceName(const char* component, int length) {
+    char base[LONGEST_DEVICE_NAME + 1];
+    int n = 0;
+    while (n < length && component[n] != '.') n++;
+    while (n > 0 && component[n - 1] == ' ') n--;
+    if (n < 3 || n > LONGEST_DEVICE_NAME) return 0;
+    for (int i = 0; i < n; i++) base[i] = component[i];
+    base[n] = 0;
+    // COM1 to COM9 and LPT1 to LPT9.
+    if (n == 4 && base[3] >= '1' && base[3] <= '9') {
+        base[3] = 0;
+        return lstrcmpiA(base, "COM") == 0 || lstrcmpiA(base, "LPT") == 0;
+    }
+    for (const char* device = DeviceNames; *device; device += lstrlenA(device) + 1)
+        if (lstrcmpiA(base, device) == 0) return 1;
+    return 0;
+}
+
 void CheckEntryName(const char* name) {
     int unsafe = name[0] && name[1] == ':';
     // Windows drops trailing dots and blanks from a path component, so any
     // component of dots and blanks with two dots in it can act as "..".
     const char* p = name;
     while (!unsafe) {
+        const char* component = p;
         int dots = 0, others = 0;
         for (; *p && !IsSeparator(*p); p++) {
             if (*p == '.') dots++;
             else if (*p != ' ') others++;
         }
-        if (dots >= 2 && !others) unsafe = 1;
+        if ((dots >= 2 && !others) || IsDeviceName(component, (int)(p - component))) unsafe = 1;
         if (!*p++) break;
     }
     if (!unsafe) return;
-    wsprintfA(State.MessageBuffer, LookupMessage(MSG_UNSAFE_NAME), name);
+    char shown[NAME_CHARS];
+    ShowableName(name, shown);
+    wsprintfA(State.MessageBuffer, LookupMessage(MSG_UNSAFE_NAME), shown);
     RaiseFatalError(State.MessageBuffer);
 }
 
@@ -48,6 +77,7 @@ int BuildOutputPath(void) {
         const char* name = State.EntryName;
         if (IsSeparator(*name)) name++;
         if (lstrlenA(work) + lstrlenA(name) > MAX_JOINED_PATH) RaiseNameTooLong();
+        State.NamePrefix = lstrlenA(work);
         lstrcatA(work, name);
         lstrcpyA(State.EntryName, work);
     }
@@ -61,7 +91,7 @@ int DriveIsValid(const char* path) {
     return GetDriveTypeA(root) > DRIVE_NO_ROOT_DIR;
 }
 
-int PathExists(const char* path) {
+int PathIsMissing(const char* path) {
     WIN32_FIND_DATAA found;
     HANDLE search = FindFirstFileA(path, &found);
     if (search == INVALID_HANDLE_VALUE) return 1;
@@ -81,6 +111,7 @@ int CreateFolders(void) {
         lstrcpyA(path, State.TargetFolder);
         if (path[0]) AppendSeparator(path);
         if (lstrlenA(path) + length > MAX_JOINED_PATH) RaiseNameTooLong();
+        State.NamePrefix = lstrlenA(path);
         lstrcatA(path, State.EntryName);
     } else {
         lstrcpyA(path, State.EntryName);
@@ -111,8 +142,10 @@ int CreateFolders(void) {
         if (!IsSeparator(*p) || p == path || IsSeparator(p[-1])) continue;
         *p = 0;
         int bareDrive = path[1] == ':' && p == path + 2;
-        if (PathExists(path) && !bareDrive && MakeDirectory(path)) {
-            wsprintfA(State.MessageBuffer, LookupMessage(MSG_CANT_CREATE_FOLDER), path);
+        if (EntryPathIsMissing(path) && !bareDrive && MakeEntryFolder(path)) {
+            char shown[NAME_CHARS];
+            ShowableName(path, shown);
+            wsprintfA(State.MessageBuffer, LookupMessage(MSG_CANT_CREATE_FOLDER), shown);
             RaiseFatalError(State.MessageBuffer);
         }
         *p = '\\';

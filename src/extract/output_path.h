@@ -20,13 +20,14 @@ void AppendSeparator(char* path);
 int  CreateFolders(void);
 // 1 when the drive of a path "X:..." exists.
 int  DriveIsValid(const char* path);
-// 0 when a file or folder of that name exists, 1 when not.
-int  PathExists(const char* path);
+// 1 when no file or folder of that name exists, 0 when one does.
+int  PathIsMissing(const char* path);
 // 0 when the folder was created, 1 when not.
 int  MakeDirectory(const char* path);
 // Refuses, with a fatal error, an entry name that could reach outside the
 // target folder: one that starts with a drive, or that has a component of
-// only dots and blanks holding two or more dots.
+// only dots and blanks holding two or more dots, or one that names a
+// Windows device (CON, PRN, AUX, NUL, CLOCK$, COM1-9, LPT1-9).
 void CheckEntryName(const char* name);
 // 1 to write the entry's file, 0 to skip it; Cancel ends the run.
 int  ConfirmOverwrite(void);

@@ -28,20 +28,24 @@ uint16_t MeterPercent(uint32_t written, uint32_t total) {
     return (uint16_t)quotient;
 }
 
+void ShowProgress(void) {
+    if (State.MeterShown && StubHeader.TotalSize != 0)
+        SendDlgItemMessageA(State.MainWindow, IDC_METER, MTR_SETPOS,
+                            MeterPercent(State.BytesWritten, StubHeader.TotalSize), 0);
+    InvalidateRect(GetDlgItem(State.MainWindow, IDC_METER), 0, FALSE);
+    UpdateWindow(State.MainWindow);
+}
+
 int FlushOutput(void) {
     if (State.MemoryMode) {
         State.OutputCount = 0;
         return 0;
     }
     State.BytesWritten += (uint32_t)State.OutputCount;
-    if (State.BytesWritten >= State.LastMeterMark + METER_STEP) {
+    // The distance, not a sum that could wrap past 4 GiB.
+    if (State.BytesWritten - State.LastMeterMark >= METER_STEP) {
         State.LastMeterMark = State.BytesWritten;
-        if (State.MeterShown && StubHeader.TotalSize != 0)
-            SendDlgItemMessageA(State.MainWindow, IDC_METER, MTR_SETPOS,
-                                MeterPercent(State.BytesWritten, StubHeader.TotalSize), 0);
-        HWND meter = GetDlgItem(State.MainWindow, IDC_METER);
-        InvalidateRect(meter, 0, FALSE);
-        UpdateWindow(State.MainWindow);
+        ShowProgress();
     }
     UpdateCrc(State.OutputBuffer, (uint32_t)State.OutputCount);
     CheckWrite(_lwrite(State.OutputFile, (const char*)State.OutputBuffer, (UINT)State.OutputCount));

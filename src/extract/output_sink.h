@@ -17,6 +17,8 @@ extern "C" {
 int  FlushOutput(void);
 // Checks what the write of the current block returned, then polls for abort.
 void CheckWrite(uint32_t result);
+// Moves the Meter (when shown) to BytesWritten and repaints it at once.
+void ShowProgress(void);
 // The percentage of total bytes that `written` stands for (0..100, and 0
 // when the total is unknown).
 uint16_t MeterPercent(uint32_t written, uint32_t total);

@@ -17,12 +17,16 @@ int RunExtraction(void) {
         // ".ZIP" volumes begin with the ZIP data; the program's own file and
         // ".EXE" volume 1 hold it behind the stub.
         if (!State.Spanned || State.SpanExe) {
+            // An offset of 2 GiB or more is negative as a LONG, and -1 would
+            // pass for the failed seek's own result.
             LONG offset = (LONG)StubHeader.ZipDataOffset;
-            if (_llseek(State.ArchiveFile, offset, FILE_BEGIN) != offset)
+            if (offset < 0 || _llseek(State.ArchiveFile, offset, FILE_BEGIN) != offset)
                 RaiseFatalError(LookupMessage(MSG_IO_ERROR));
         }
         WalkArchive();
     } else {
+        // An unwinding from inside a deflated block leaves that block's
+        // decoding tables where this call finds them (codec/inflate.cpp).
         ReleaseBlockTables();
         if (State.OutputFile) {
             // The file being written stays on disk as far as it got.

@@ -10,9 +10,14 @@
 // ZIP file: stored and deflated entries, folders, names that reach outside
 // the target folder, a name met twice (each answer to the overwrite question),
 // data descriptors, extra fields and comments, damaged entries, a spanned set,
-// and the encrypted archives and sample.zip of FIXTURE_FOLDER (tests/fixtures).
+// and the encrypted archives and sample.zip of FIXTURE_FOLDER (tests/fixtures);
+// extreme values (0, 1, 11, 12, 2^31 - 1, 2^31, 2^32 - 1, sizes near the
+// file's) in every size, length and count field; impossible dates; an
+// encrypted entry shorter than its header; names made of dots, blanks,
+// separators, drive letters, device names and UTF-8, valid or not.
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -103,6 +108,7 @@ struct Entry {
     Bytes data;            // as extracted
     unsigned method = 8;   // 8: deflated; anything else: the data stored as they are
     bool descriptor = false;
+    unsigned flags = 0;    // more general-purpose flags (0x0001 encrypted, 0x0800 UTF-8 name)
     Bytes extra;           // the same in the local and the central header
     std::string comment;   // central header only
     uint32_t crcDelta = 0; // added to the stored CRC-32
@@ -120,7 +126,7 @@ Bytes Zip(const std::vector<Entry>& entries, bool central = true, const std::str
     for (const Entry& entry : entries) {
         const Bytes packed = entry.method == 8 ? Deflate(entry.data, 6, Z_DEFAULT_STRATEGY) : entry.data;
         const uint32_t crc = Crc(entry.data) + entry.crcDelta;
-        const unsigned flags = entry.descriptor ? FlagDescriptor : 0;
+        const unsigned flags = (entry.descriptor ? FlagDescriptor : 0) | entry.flags;
         const uint32_t offset = uint32_t(out.size());
         Append(out, std::string("PK\x03\x04", 4));
         for (unsigned field : {20u, flags, entry.method, DosTime, DosDate}) Put16(out, field);
@@ -298,6 +304,104 @@ std::vector<Seed> ArchiveSeeds(const std::string& fixtures) {
     return seeds;
 }
 
+// ---- Extreme values in every field ----
+
+// Field offsets counted from the record's signature.
+const size_t LocalCompressed = 18, LocalSize = 22, LocalNameLength = 26, LocalExtraLength = 28;
+const size_t CentralNameLength = 28, CentralExtraLength = 30, CentralCommentLength = 32;
+const size_t EndCommentLength = 20;
+
+Bytes Patched(Bytes zip, size_t at, uint32_t value, int width) {
+    for (int i = 0; i < width; i++) zip[at + i] = uint8_t(value >> (8 * i));
+    return zip;
+}
+
+// Where the first record with this signature starts.
+size_t RecordAt(const Bytes& zip, const char* signature) {
+    for (size_t at = 0; at + 4 <= zip.size(); at++)
+        if (std::equal(signature, signature + 4, zip.begin() + long(at))) return at;
+    throw std::runtime_error("no such record");
+}
+
+// Seeds that put 0, 1, 11, 12, 2^31 - 1, 2^31, 2^32 - 1, 2^32 - 32 and sizes
+// near the file's own into every size, length and count field the walk
+// reads: the values that wrap, turn negative or reach back.
+std::vector<Seed> ExtremeValueSeeds() {
+    const Bytes hello = AsBytes("Hello, world!\r\n");
+    const Bytes base = Zip({File("a.txt", hello, 0), Folder("d/"), File("b.txt", Text(400, 31))}, true, "comment");
+    const size_t second = RecordAt(base, "PK\x03\x04") + 30 + 5 + hello.size();  // the folder entry
+    const size_t central = RecordAt(base, "PK\x01\x02");
+    const size_t end = RecordAt(base, "PK\x05\x06");
+    const uint32_t wide[] = {0, 1, 11, 12, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF, 0xFFFFFFE0,
+                             uint32_t(base.size() - 1), uint32_t(base.size()), uint32_t(base.size() + 1)};
+    const uint32_t narrow[] = {0, 1, 11, 12, 0x7FFF, 0x8000, 0xFFFF, 200, 201};
+    struct Field {
+        const char* name;
+        size_t at;
+        int width;
+    } fields[] = {
+        {"file-compressed", LocalCompressed, 4}, {"file-size", LocalSize, 4},
+        {"folder-compressed", second + LocalCompressed, 4}, {"folder-size", second + LocalSize, 4},
+        {"file-name-length", LocalNameLength, 2}, {"file-extra-length", LocalExtraLength, 2},
+        {"central-name-length", central + CentralNameLength, 2},
+        {"central-extra-length", central + CentralExtraLength, 2},
+        {"central-comment-length", central + CentralCommentLength, 2},
+        {"end-comment-length", end + EndCommentLength, 2}, {"end-entry-count", end + 8, 2},
+        {"end-directory-size", end + 12, 4}, {"end-directory-offset", end + 16, 4},
+    };
+    std::vector<Seed> seeds;
+    for (const Field& field : fields) {
+        for (uint32_t value : wide) {
+            if (field.width == 2 && value > 0xFFFF) continue;
+            // A file entry that exists is skipped (answer No), so its data are stepped over too.
+            seeds.push_back({std::string("extreme-") + field.name + "-" + std::to_string(value) + ".zip",
+                             ArchiveSeed(AnswerNo, Patched(base, field.at, value, field.width))});
+        }
+        if (field.width == 2) {
+            for (uint32_t value : narrow)
+                seeds.push_back({std::string("extreme-") + field.name + "-" + std::to_string(value) + ".zip",
+                                 ArchiveSeed(AnswerYes, Patched(base, field.at, value, field.width))});
+        }
+    }
+    // An encrypted entry shorter than its 12-byte header, with the password set.
+    for (size_t size : {0, 1, 11, 12}) {
+        Entry entry = File("short.bin", Bytes(size, 'e'), 0);
+        entry.flags = 0x0001;
+        seeds.push_back({"encrypted-short-" + std::to_string(size) + ".zip",
+                         ArchiveSeed(WithPassword, Zip({entry, File("after.txt", hello, 0)}))});
+    }
+    // Impossible dates: Zip() writes 2024-03-05; these patch the local date.
+    for (unsigned date : {(2023u - 1980) << 9 | 2 << 5 | 31, (2020u - 1980) << 9 | 4 << 5 | 31,
+                          (2001u - 1980) << 9 | 2 << 5 | 29, 0u, 0xFFFFu})
+        seeds.push_back({"date-" + std::to_string(date) + ".zip", ArchiveSeed(AnswerYes, Patched(base, 12, date, 2))});
+    return seeds;
+}
+
+// Names from the pieces that make them dangerous: dots, blanks, separators,
+// drive letters, network forms, device names, UTF-8 (valid and not).
+std::vector<Seed> NameSeeds() {
+    const Bytes hello = AsBytes("Hello, world!\r\n");
+    const char* const names[] = {
+        "..",          "../x",        "..\\x",       ". ./x",        "a/.. ./x",    ".../x",      " /x",
+        "a/ /x",       "C:x",         "c:\\x",       "\\\\srv\\share\\x", "//srv/share/x", "\\\\?\\C:\\x",
+        "\\\\.\\nul", "CON",     "nul.txt",      "aux.c",        "sub/com1.log", "con/x",       "LPT9.",
+        "CLOCK$",      "Prn .txt",    "nul/",         "a:b",          "a|b",          "a*b",         "tab\tx",
+    };
+    std::vector<Seed> seeds;
+    int n = 0;
+    for (const char* name : names)
+        seeds.push_back({"name-" + std::to_string(++n) + ".zip",
+                         ArchiveSeed(AnswerYes, Zip({File("ok.txt", hello, 0), File(name, hello, 0)}))});
+    const char* const utf8[] = {"R\xc3\xa9sum\xc3\xa9.txt", "\xe6\x97\xa5/\xe6\x9c\xac.txt", "\xf0\x9f\x98\x80/",
+                                "a\xc0\xaf..\xc0\xafx", "\xed\xa0\x80", "\x80", "\xc3", "nul.\xc3\xa9"};
+    for (const char* name : utf8) {
+        Entry entry = File(name, hello, 0);
+        entry.flags = 0x0800;
+        seeds.push_back({"utf8-name-" + std::to_string(++n) + ".zip", ArchiveSeed(AnswerYes, Zip({entry}))});
+    }
+    return seeds;
+}
+
 bool WriteSeeds(const std::string& folder, const std::vector<Seed>& seeds) {
     for (const Seed& seed : seeds) {
         std::string path = folder + "/" + seed.name;
@@ -320,7 +424,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
-        if (!WriteSeeds(argv[1], DeflateSeeds()) || !WriteSeeds(argv[2], ArchiveSeeds(argv[3]))) return 1;
+        if (!WriteSeeds(argv[1], DeflateSeeds()) || !WriteSeeds(argv[2], ArchiveSeeds(argv[3])) ||
+            !WriteSeeds(argv[2], ExtremeValueSeeds()) || !WriteSeeds(argv[2], NameSeeds()))
+            return 1;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "make_fuzz_seeds: %s\n", error.what());
         return 1;

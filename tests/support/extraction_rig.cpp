@@ -1,9 +1,12 @@
 #include "support/extraction_rig.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -121,11 +124,29 @@ void ExtractionTest::InstallArchive(const Bytes& zip, size_t prefix, uint32_t to
     if (State.ArchiveFile == HFILE_ERROR) throw std::runtime_error("cannot open the own file");
 }
 
+namespace {
+
+// No run of a test archive takes long: one that does has hung, and ends the
+// test binary loudly instead of stalling the suite.
+const unsigned kRunSeconds = 60;
+
+void RunTookTooLong(int) {
+    static const char text[] = "\nAn extraction run did not end within 60 seconds: it hangs.\n";
+    (void)!write(2, text, sizeof text - 1);
+    abort();
+}
+
+}  // namespace
+
 int ExtractionTest::Run() {
     State.FileCount = 0;
     State.BytesWritten = 0;
     State.LastMeterMark = 0;
-    return RunExtraction();
+    signal(SIGALRM, RunTookTooLong);
+    alarm(kRunSeconds);
+    int code = RunExtraction();
+    alarm(0);
+    return code;
 }
 
 std::string ExtractionTest::DriveHost(const std::string& relative) const {

@@ -47,6 +47,12 @@ ZipEntrySpec TextEntry(const std::string& name, const std::string& text, ZipMeth
     return entry;
 }
 
+ZipEntrySpec Utf8Entry(const std::string& name, const std::string& text) {
+    ZipEntrySpec entry = TextEntry(name, text);
+    entry.flags = 0x0800;
+    return entry;
+}
+
 std::vector<uint8_t> MakeZip(const std::vector<ZipEntrySpec>& entries, const std::string& comment) {
     std::vector<uint8_t> zip, central;
     for (const ZipEntrySpec& entry : entries) {
@@ -60,7 +66,7 @@ std::vector<uint8_t> MakeZip(const std::vector<ZipEntrySpec>& entries, const std
 
         Put32(zip, 0x04034B50);
         Put16(zip, version);
-        Put16(zip, 0);  // general purpose flags
+        Put16(zip, entry.flags);
         Put16(zip, static_cast<uint16_t>(entry.method));
         Put16(zip, entry.dosTime);
         Put16(zip, entry.dosDate);
@@ -75,7 +81,7 @@ std::vector<uint8_t> MakeZip(const std::vector<ZipEntrySpec>& entries, const std
         Put32(central, 0x02014B50);
         Put16(central, 20);  // made by: MS-DOS, version 2.0
         Put16(central, version);
-        Put16(central, 0);
+        Put16(central, entry.flags);
         Put16(central, static_cast<uint16_t>(entry.method));
         Put16(central, entry.dosTime);
         Put16(central, entry.dosDate);

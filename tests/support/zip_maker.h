@@ -18,11 +18,15 @@ struct ZipEntrySpec {
     ZipMethod method = ZipMethod::Stored;
     uint16_t dosTime = 0;       // MS-DOS time: 00:00:00
     uint16_t dosDate = 0x0021;  // MS-DOS date: 1980-01-01
+    uint16_t flags = 0;         // general-purpose flags (0x0800: the name is UTF-8)
 };
 
 // An entry holding the bytes of text.
 ZipEntrySpec TextEntry(const std::string& name, const std::string& text,
                        ZipMethod method = ZipMethod::Stored);
+
+// An entry whose name is UTF-8 and says so (general-purpose bit 11).
+ZipEntrySpec Utf8Entry(const std::string& name, const std::string& text);
 
 // The archive, with an optional archive comment.
 std::vector<uint8_t> MakeZip(const std::vector<ZipEntrySpec>& entries,

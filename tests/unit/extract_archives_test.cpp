@@ -65,6 +65,9 @@ struct ArchiveCase {
     bool folderEntries;   // the archive has entries for its folders
 };
 
+// Printed by its name in test listings and failures, not as a byte dump.
+void PrintTo(const ArchiveCase& c, std::ostream* out) { *out << c.name; }
+
 class ExtractArchives : public ExtractionTest, public ::testing::WithParamInterface<ArchiveCase> {};
 
 TEST_P(ExtractArchives, GivesBackEveryByteFolderAndTime) {

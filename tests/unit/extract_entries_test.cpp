@@ -83,6 +83,9 @@ struct OverwriteCase {
     int fileCount;
 };
 
+// Printed by its name in test listings and failures, not as a byte dump.
+void PrintTo(const OverwriteCase& c, std::ostream* out) { *out << c.name; }
+
 class OverwritePrompt : public ExtractionTest, public ::testing::WithParamInterface<OverwriteCase> {};
 
 TEST_P(OverwritePrompt, AnswerDecidesTheFileAndTheRun) {

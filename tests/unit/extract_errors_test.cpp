@@ -249,10 +249,21 @@ TEST_F(ExtractErrors, UnknownMethodLeavesTheEmptyFileButAnEmptyEntryNeedsNoMetho
 }
 
 TEST_F(ExtractErrors, ZipDataOffsetThatCannotBeReached) {
-    InstallArchive(MakeZip({TextEntry("first.txt", kFirstText)}));
-    StubHeader.ZipDataOffset = 0x80000000u;
-    ExpectFailure("I/O error on file.  Possible cause: file transfer error.");
-    EXPECT_FALSE(fs::exists(TargetHost("first.txt")));
+    // 0xFFFFFFFF is -1 as a seek distance, the very result of a failed seek.
+    for (uint32_t offset : {0x80000000u, 0xFFFFFFFFu, 0x7FFFFFFFu}) {
+        SCOPED_TRACE(offset);
+        SetUp();
+        InstallArchive(MakeZip({TextEntry("first.txt", kFirstText)}));
+        StubHeader.ZipDataOffset = offset;
+        if (offset == 0x7FFFFFFFu) {
+            // Reached, but nothing is there.
+            ExpectFailure(ReadReport(9));
+        } else {
+            ExpectFailure("I/O error on file.  Possible cause: file transfer error.");
+        }
+        EXPECT_FALSE(fs::exists(TargetHost("first.txt")));
+        TearDown();
+    }
 }
 
 TEST_F(ExtractErrors, PasswordMissingOrWrong) {
@@ -317,21 +328,22 @@ TEST_F(ExtractErrors, JoinedPathOver263CharactersIsRefused) {
     const std::string tooLong =
         "Zip contains filenames longer than are allowed by\nWindows. Quonda Self-Extractor cannot "
         "process this\nZip file.";
-    // The target folder has 63 characters: with its separator and a name
-    // of 199 the path has 263, with a name of 200 (the longest accepted) 264.
+    // The target folder has 63 characters: with its separator and a name of
+    // 200 (the longest accepted) the path has 264, one more than the name
+    // buffers hold. Shorter paths past the Windows limit are refused by the
+    // system (ExtractHostile.PathsPastTheWindowsLimitEndWithTheCreateMessage).
     const std::string sub(53, 'd');
     for (const std::string suffix : {"/", ""}) {
         SCOPED_TRACE(suffix.empty() ? "file entry" : "directory entry");
         SetUp();
-        const std::string fits = std::string(199 - suffix.size(), 'f') + suffix;
         const std::string over = std::string(200 - suffix.size(), 'o') + suffix;
-        InstallArchive(MakeZip({TextEntry("first.txt", kFirstText), TextEntry(fits, ""), TextEntry(over, "")}));
+        InstallArchive(MakeZip({TextEntry("first.txt", kFirstText), TextEntry(over, "")}));
         fs::create_directories(TargetHost(sub));
         lstrcpyA(State.TargetFolder, ("C:\\target\\" + sub).c_str());
         EXPECT_EQ(Run(), GUARD_FAILED);
         ASSERT_EQ(BoxTexts().size(), 1u);
         EXPECT_EQ(BoxTexts()[0], tooLong);
-        EXPECT_TRUE(fs::exists(TargetHost(sub + "/" + fits.substr(0, 199 - suffix.size()))));
+        EXPECT_EQ(ReadTree(TargetHost(sub)).size(), 1u);  // first.txt
         TearDown();
     }
 }

@@ -2,6 +2,7 @@
 // floppy disks in drive A:, swapped as the prompts ask, in both forms.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <cstdio>
 #include <cstdlib>
@@ -105,6 +106,9 @@ struct SetCase {
     const char* zipOptions;
 };
 
+// Printed by its name in test listings and failures, not as a byte dump.
+void PrintTo(const SetCase& c, std::ostream* out) { *out << c.name; }
+
 class SpannedSets : public SpannedExtraction, public ::testing::WithParamInterface<SetCase> {};
 
 TEST_P(SpannedSets, ExtractLikeTheArchiveOnOneFile) {
@@ -175,6 +179,45 @@ TEST_F(SpannedExtraction, RecordCutAtAVolumeEndIsReadAgainOnTheNext) {
         InsertDisksWhenAsked();
         ASSERT_EQ(Run(), 0) << ::testing::PrintToString(BoxTexts());
         ExpectSameTree(tree, ReadTree(TargetHost()));
+    }
+}
+
+// A read that fails is a read error, in a spanned set too: it used to count
+// as the end of the volume, and the walk asked for the next disk and went on
+// there, past the records it could not read.
+TEST_F(SpannedExtraction, ReadErrorInARecordIsNoVolumeEnd) {
+    ScratchFolder source("source");
+    Tree tree = SetTree();
+    WriteTree(source.Path(), tree);
+    Bytes zip = InfoZip(source.Path(), "-r -X", "intro.txt media docs z-last.bin");
+    struct Case {
+        const char* name;
+        UINT count;    // the read that fails: the signature's or the local header's
+        size_t skip;   // bytes from the second local header's start to that read
+        int code;
+    } cases[] = {{"signature", 4, 0, 8}, {"local header", 26, 4, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        InstallSet(zip, SpanForm::ZipVolumes, 20000);
+        // The second local header on volume 1 (behind the spanning marker and the first).
+        Bytes volume = ReadHostFile(VolumeOf(1));
+        const uint8_t signature[] = {'P', 'K', 3, 4};
+        auto first = std::search(volume.begin(), volume.end(), signature, signature + 4);
+        auto second = std::search(first + 4, volume.end(), signature, signature + 4);
+        ASSERT_NE(second, volume.end());
+        const LONG at = static_cast<LONG>(second - volume.begin() + c.skip);
+        platform::FailReads([&](HFILE, LONG position, UINT count) { return position == at && count == c.count; });
+        // No disk is to be asked for; if one is, giving up ends the run.
+        platform::OnMessageBox([](const platform::MessageBoxCall& box) {
+            if (DiskAskedFor(box.text)) platform::QueueAnswer(box.style & MB_ABORTRETRYIGNORE ? IDABORT : IDCANCEL);
+        });
+        EXPECT_EQ(Run(), GUARD_FAILED);
+        EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Error reading A:\\SETUP.EXE.  Possible cause: bad disk or "
+                                                       "file transfer error. <" + std::to_string(c.code) + ">"});
+        EXPECT_EQ(State.CurrentDisk, 1);
+        EXPECT_EQ(ReadTree(TargetHost()).size(), 1u);  // intro.txt only
+        TearDown();
     }
 }
 

@@ -137,6 +137,22 @@ TEST_F(OutputSinkTest, TheMeterMovesOncePer64KiBAcrossEntries) {
     FinishFile();
 }
 
+// Past 4 GiB in one run the count wraps; the distance to the last update
+// still counts 64 KiB, where a sum with the mark would wrap first and move
+// the Meter at every block.
+TEST_F(OutputSinkTest, TheMeterKeepsItsStepWhenTheCountWraps) {
+    State.MeterShown = 1;
+    State.LastMeterMark = 0xFFFF8000u;
+    State.BytesWritten = 0xFFFF8000u;
+    StartFile();
+    Put(PatternBytes(30 * 2048));  // 0xFFFF8000 + 61440 = 0x00007000 after the wrap
+    EXPECT_EQ(Count("SendDlgItemMessage"), 0);
+    Put(PatternBytes(2 * 2048));   // 65536 past the mark
+    EXPECT_EQ(Count("SendDlgItemMessage"), 1);
+    EXPECT_EQ(State.LastMeterMark, 0x00008000u);
+    FinishFile();
+}
+
 TEST_F(OutputSinkTest, WithoutMeterOrTotalOnlyTheRepaintHappens) {
     for (int shown : {0, 1}) {
         size_t from = platform::WindowCalls().size();

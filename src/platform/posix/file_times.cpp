@@ -96,6 +96,9 @@ extern "C" BOOL SetFileTime(HANDLE handle, const FILETIME* created, const FILETI
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }
+    // A device (a name such as "nul.txt") has no times to set.
+    struct stat info;
+    if (fstat(descriptor, &info) == 0 && S_ISCHR(info.st_mode)) return TRUE;
     timespec times[2];
     const FILETIME* given[2] = {accessed, written};
     for (int i = 0; i < 2; ++i) {

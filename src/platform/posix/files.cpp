@@ -10,10 +10,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
 #include <map>
 #include <string>
 
 #include "platform/posix/layer.h"
+#include "platform/posix/test_control.h"
 
 namespace {
 
@@ -137,12 +139,14 @@ extern "C" HFILE _lopen(LPCSTR path, int mode) {
     return AddHandle(file);
 }
 
+namespace {
+
 // Opens for reading and writing, sharing both, as the Windows call does; the
 // clash check comes before the truncation so a refused create leaves the file
 // alone.
-extern "C" HFILE _lcreat(LPCSTR path, int attribute) {
+HFILE CreateAt(LPCSTR path, bool utf8, int attribute) {
     std::string host;
-    DWORD error = platform::detail::ResolveHostPath(path, host);
+    DWORD error = platform::detail::ResolveHostPath(path, host, utf8);
     if (error != ERROR_SUCCESS) return Fail(error);
 
     OpenFile file = NewOpenFile(true, true);
@@ -163,6 +167,34 @@ extern "C" HFILE _lcreat(LPCSTR path, int attribute) {
     return AddHandle(file);
 }
 
+std::function<bool(HFILE, LONG, UINT)>& ReadFailure() {
+    static std::function<bool(HFILE, LONG, UINT)> hook;
+    return hook;
+}
+
+}  // namespace
+
+extern "C" HFILE _lcreat(LPCSTR path, int attribute) { return CreateAt(path, false, attribute); }
+
+extern "C" HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD share, SECURITY_ATTRIBUTES* security,
+                              DWORD creation, DWORD flags, HANDLE templateFile) {
+    (void)security;
+    (void)templateFile;
+    std::string utf8;
+    HFILE file = HFILE_ERROR;
+    if (platform::detail::WideCallsMissing()) {
+        Fail(ERROR_CALL_NOT_IMPLEMENTED);
+    } else if (!path || creation != CREATE_ALWAYS || access != (GENERIC_READ | GENERIC_WRITE) ||
+               share != (FILE_SHARE_READ | FILE_SHARE_WRITE)) {
+        Fail(ERROR_INVALID_PARAMETER);
+    } else if (!platform::detail::Utf8FromWide(path, utf8)) {
+        Fail(ERROR_INVALID_NAME);
+    } else {
+        file = CreateAt(utf8.c_str(), true, (int)(flags & FILE_ATTRIBUTE_READONLY));
+    }
+    return file == HFILE_ERROR ? INVALID_HANDLE_VALUE : (HANDLE)(intptr_t)file;
+}
+
 extern "C" UINT _lread(HFILE handle, LPVOID buffer, UINT count) {
     OpenFile* file = Find(handle);
     if (!file) {
@@ -175,6 +207,10 @@ extern "C" UINT _lread(HFILE handle, LPVOID buffer, UINT count) {
     }
     if (count && !buffer) {
         SetLastError(ERROR_NOACCESS);
+        return (UINT)-1;
+    }
+    if (ReadFailure() && ReadFailure()(handle, (LONG)lseek(file->descriptor, 0, SEEK_CUR), count)) {
+        SetLastError(ERROR_CRC);
         return (UINT)-1;
     }
     // Keeps reading until the count is met or the file ends, so only the end
@@ -298,6 +334,7 @@ void RememberFileTimes(HFILE handle, const timespec times[2]) {
 }
 
 void ResetFiles() {
+    ReadFailure() = nullptr;
     FileTable& table = Files();
     for (auto& entry : table.files) close(entry.second.descriptor);
     table.files.clear();
@@ -305,3 +342,11 @@ void ResetFiles() {
 }
 
 }  // namespace platform::detail
+
+namespace platform {
+
+void FailReads(std::function<bool(HFILE file, LONG position, UINT count)> fails) {
+    ReadFailure() = std::move(fails);
+}
+
+}  // namespace platform

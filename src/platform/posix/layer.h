@@ -30,8 +30,28 @@ char CurrentDrive();
 // the current folder; ERROR_SUCCESS or the reason it has none.
 DWORD FullWindowsPath(const char* path, std::string& full);
 // The host path of a Windows path; ERROR_SUCCESS or the reason there is none
-// (unmapped drive, empty drive, network path).
-DWORD ResolveHostPath(const char* path, std::string& host);
+// (unmapped drive, empty drive, network path, a character Windows refuses, a
+// full path past MAX_PATH - 1 characters, a device name inside the path).
+// `utf8`: the path comes from a wide call, its characters are UTF-16 units;
+// otherwise it is in the ANSI code page, converted to the host's UTF-8.
+// `longest`: the most characters the full path may have.
+const size_t kLongestPath = MAX_PATH - 1;
+// The longest full path CreateDirectory accepts: MAX_PATH less room for an
+// 8.3 file name, less the terminator.
+const size_t kLongestFolderPath = MAX_PATH - 12 - 1;
+DWORD ResolveHostPath(const char* path, std::string& host, bool utf8 = false, size_t longest = kLongestPath);
+
+// ---- Wide names (code_page.cpp) ----
+// A UTF-16 name as the UTF-8 the host file names use; false for a name with
+// an unpaired surrogate, which no host name can hold.
+bool Utf8FromWide(const WCHAR* wide, std::string& utf8);
+// A name in the ANSI code page (1252) as a host name, and back ('?' for
+// what 1252 lacks). Host names are UTF-8, as under Wine.
+std::string Utf8FromAnsi(const std::string& ansi);
+std::string AnsiFromUtf8(const std::string& utf8);
+// Set by tests: the wide calls fail with ERROR_CALL_NOT_IMPLEMENTED, as on
+// Windows 95 and 98.
+bool WideCallsMissing();
 // Makes a full Windows path (from FullWindowsPath) the current folder.
 void SetCurrentFolder(const std::string& full);
 std::string CurrentFolder();
@@ -66,6 +86,7 @@ void ResetEnvironment();
 void ResetProcess();
 void ResetMemory();
 void ResetUserInterface();
+void ResetCodePages();
 
 }  // namespace platform::detail
 

@@ -6,7 +6,17 @@
 // form ("X:\a\b") against the current folder, with "." and ".." folded the
 // way Windows folds them (".." at a root stays at the root), and only then
 // mapped to the host, so the host never sees a relative path.
+//
+// The mapping refuses what Windows refuses, with its errors: characters no
+// Windows name may hold, full paths past the path limit, and device names
+// in the middle of a path; a device name at the end opens the device (the
+// host's /dev/null: writes vanish, reads find nothing). Names are matched
+// without regard to (ASCII) case, so "A.TXT" finds the host's "a.txt". Host
+// names are UTF-8: the ANSI calls' names are taken as code page 1252.
 #include <ctype.h>
+#include <dirent.h>
+#include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -90,6 +100,57 @@ std::string Join(const std::vector<std::string>& parts, char separator) {
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
+// Characters that no Windows file or folder name holds: `<>:"|?*` and the
+// control characters. A colon may only follow a drive letter.
+bool HasInvalidCharacter(const std::string& path) {
+    size_t start = path.size() >= 2 && path[1] == ':' ? 2 : 0;
+    for (size_t i = start; i < path.size(); ++i) {
+        unsigned char c = (unsigned char)path[i];
+        if (c < 0x20 || std::string("<>:\"|?*").find((char)c) != std::string::npos) return true;
+    }
+    return false;
+}
+
+// The characters of a UTF-8 path as Windows counts them for its path limit:
+// UTF-16 units.
+size_t PathCharacters(const std::string& path) {
+    size_t units = 0;
+    for (unsigned char c : path) {
+        if ((c & 0xC0) != 0x80) units++;
+        if (c >= 0xF0) units++;  // a surrogate pair
+    }
+    return units;
+}
+
+// A component whose base name (up to the first dot, trailing blanks
+// dropped) is CON, PRN, AUX, NUL, CLOCK$, COM1-COM9 or LPT1-LPT9, any case.
+bool IsDeviceName(const std::string& component) {
+    std::string base = component.substr(0, component.find('.'));
+    while (!base.empty() && base.back() == ' ') base.pop_back();
+    for (char& c : base) c = (char)toupper((unsigned char)c);
+    if (base.size() == 4 && (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0))
+        return base[3] >= '1' && base[3] <= '9';
+    return base == "CON" || base == "PRN" || base == "AUX" || base == "NUL" || base == "CLOCK$";
+}
+
+// `name` in host folder `folder` as the host spells it: the entry equal to
+// it but for ASCII case when there is no entry spelled exactly so.
+std::string AsStored(const std::string& folder, const std::string& name) {
+    struct stat info;
+    if (lstat((folder + "/" + name).c_str(), &info) == 0) return name;
+    DIR* listing = opendir(folder.c_str());
+    if (!listing) return name;
+    std::string found = name;
+    while (const dirent* entry = readdir(listing)) {
+        if (strcasecmp(entry->d_name, name.c_str()) == 0) {
+            found = entry->d_name;
+            break;
+        }
+    }
+    closedir(listing);
+    return found;
+}
+
 // The Windows form of an absolute host path: the mapped folder that holds it
 // most closely wins, so a test drive C: on /tmp/x beats Z: on "/".
 std::string WindowsFormOf(const std::string& hostPath) {
@@ -168,21 +229,26 @@ DWORD FullWindowsPath(const char* path, std::string& full) {
     return ERROR_SUCCESS;
 }
 
-DWORD ResolveHostPath(const char* path, std::string& host) {
+DWORD ResolveHostPath(const char* path, std::string& host, bool utf8, size_t longest) {
+    if (path && HasInvalidCharacter(path)) return ERROR_INVALID_NAME;
     std::string full;
     DWORD error = FullWindowsPath(path, full);
     if (error != ERROR_SUCCESS) return error;
+    if (!utf8) full = Utf8FromAnsi(full);
+    if (PathCharacters(full) > longest) return ERROR_FILENAME_EXCED_RANGE;
     const Drive& drive = *DriveOf(full[0]);
     if (!drive.mapped || drive.hostFolder.empty()) return ERROR_PATH_NOT_FOUND;
-    std::string rest = full.substr(3);
-    for (char& c : rest) {
-        if (c == '\\') c = '/';
+    std::vector<std::string> parts;
+    AddComponents(full.substr(3), parts);
+    for (size_t i = 0; i < parts.size(); ++i) {
+        if (!IsDeviceName(parts[i])) continue;
+        if (i + 1 < parts.size()) return ERROR_PATH_NOT_FOUND;
+        host = "/dev/null";
+        return ERROR_SUCCESS;
     }
-    if (drive.hostFolder == "/") {
-        host = "/" + rest;
-    } else {
-        host = rest.empty() ? drive.hostFolder : drive.hostFolder + "/" + rest;
-    }
+    host = drive.hostFolder == "/" ? "" : drive.hostFolder;
+    for (const std::string& part : parts) host += "/" + AsStored(host.empty() ? "/" : host, part);
+    if (host.empty()) host = "/";
     return ERROR_SUCCESS;
 }
 

@@ -12,6 +12,7 @@ void Reset() {
     detail::ResetEnvironment();
     detail::ResetProcess();
     detail::ResetUserInterface();
+    detail::ResetCodePages();
     SetLastError(ERROR_SUCCESS);
 }
 

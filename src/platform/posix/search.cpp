@@ -69,7 +69,7 @@ bool DescribeEntry(const std::string& folder, const std::string& name, WIN32_FIN
         data.nFileSizeHigh = (DWORD)((uint64_t)info.st_size >> 32);
         data.nFileSizeLow = (DWORD)info.st_size;
     }
-    strncpy(data.cFileName, name.c_str(), MAX_PATH - 1);
+    strncpy(data.cFileName, platform::detail::AnsiFromUtf8(name).c_str(), MAX_PATH - 1);
     return true;
 }
 
@@ -133,7 +133,13 @@ extern "C" HANDLE FindFirstFileA(LPCSTR pattern, WIN32_FIND_DATAA* found) {
         name = text;
     }
     if (name.empty()) return Fail(ERROR_FILE_NOT_FOUND);
+    // Wildcards aside, the name holds only what a Windows name can.
+    for (char c : name) {
+        if ((unsigned char)c < 0x20 || std::string("<>:\"|").find(c) != std::string::npos)
+            return Fail(ERROR_INVALID_NAME);
+    }
     if (name == "*.*") name = "*";  // the DOS spelling of "everything"
+    name = platform::detail::Utf8FromAnsi(name);
 
     std::string full;
     std::string host;

@@ -32,11 +32,20 @@ std::string HostPath(const std::string& windowsPath);
 // The Windows-form path ("Z:\...") of a host path.
 std::string WindowsPath(const std::string& hostPath);
 
+// ---- Files ----
+// Consulted before each _lread: when it answers true for (handle, position,
+// count), the read fails with -1 and ERROR_CRC, as a bad sector does.
+// Cleared by Reset.
+void FailReads(std::function<bool(HFILE file, LONG position, UINT count)> fails);
+
 // ---- Environment and system ----
 // Overrides a variable for GetEnvironmentVariableA; a null value removes it.
 void SetEnv(const std::string& name, const char* value);
 void SetWindowsDirectory(const std::string& windowsPath);
 void SetAnsiCodePage(UINT codePage);
+// The wide file calls fail with ERROR_CALL_NOT_IMPLEMENTED, as on Windows 95
+// and 98 (until Reset).
+void SetWideCallsMissing(bool missing);
 // Reserve n more bytes of memory and then fail: the allocation that would
 // pass the budget returns null. -1 (the default) means no limit.
 void SetMemoryBudget(long long bytes);

@@ -27,6 +27,9 @@ typedef uint32_t       UINT;
 typedef int            INT;
 typedef char           CHAR;
 typedef char*          LPSTR;
+typedef uint16_t       WCHAR;     // a UTF-16 unit, as on Windows (wchar_t is wider here)
+typedef WCHAR*         LPWSTR;
+typedef const WCHAR*   LPCWSTR;
 typedef const char*    LPCSTR;
 typedef void*          LPVOID;
 typedef DWORD*         LPDWORD;
@@ -73,6 +76,17 @@ UINT  _lwrite(HFILE file, const char* buffer, UINT count);  // bytes written; (U
 LONG  _llseek(HFILE file, LONG offset, int origin);         // new position; -1 on error
 HFILE _lclose(HFILE file);                                  // 0, or -1 on error
 
+// The wide form: the name is UTF-16; host names are its UTF-8. Only what the
+// core uses: a new or truncated file (CREATE_ALWAYS) opened for reading and
+// writing, shared for both. The handle works with the calls above.
+#define GENERIC_READ      0x80000000u
+#define GENERIC_WRITE     0x40000000u
+#define FILE_SHARE_READ   0x00000001
+#define FILE_SHARE_WRITE  0x00000002
+#define CREATE_ALWAYS     2
+HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD share, struct SECURITY_ATTRIBUTES* security,
+                   DWORD creation, DWORD flags, HANDLE templateFile);
+
 DWORD GetLastError(void);
 void  SetLastError(DWORD code);
 
@@ -86,14 +100,19 @@ void  SetLastError(DWORD code);
 #define ERROR_NOT_ENOUGH_MEMORY  8
 #define ERROR_NO_MORE_FILES      18
 #define ERROR_WRITE_PROTECT      19
+#define ERROR_CRC                23
 #define ERROR_SHARING_VIOLATION  32
 #define ERROR_BAD_NETPATH        53
 #define ERROR_INVALID_PARAMETER  87
+#define ERROR_CALL_NOT_IMPLEMENTED 120
+#define ERROR_INSUFFICIENT_BUFFER 122
+#define ERROR_INVALID_NAME       123
 #define ERROR_DISK_FULL          112
 #define ERROR_NEGATIVE_SEEK      131
 #define ERROR_NOT_LOCKED         158
 #define ERROR_ALREADY_EXISTS     183
 #define ERROR_ENVVAR_NOT_FOUND   203
+#define ERROR_FILENAME_EXCED_RANGE 206
 #define ERROR_DIRECTORY          267
 #define ERROR_NOACCESS           998
 
@@ -129,6 +148,8 @@ BOOL   FindClose(HANDLE search);
 DWORD  GetCurrentDirectoryA(DWORD size, LPSTR buffer);            // "X:\..." form
 BOOL   SetCurrentDirectoryA(LPCSTR path);
 DWORD  GetFileAttributesA(LPCSTR path);                           // 0xFFFFFFFF when missing
+BOOL   CreateDirectoryW(LPCWSTR path, SECURITY_ATTRIBUTES* security);
+DWORD  GetFileAttributesW(LPCWSTR path);
 
 // ---- File times -------------------------------------------------------------
 BOOL DosDateTimeToFileTime(WORD date, WORD time, FILETIME* result);
@@ -184,6 +205,13 @@ int   wsprintfA(LPSTR out, LPCSTR format, ...);  // Windows rules: at most 1024 
 LPSTR CharNextA(LPCSTR p);                        // the next character (two bytes after a lead byte of 932, 936, 949, 950), or p at the NUL
 LPSTR CharPrevA(LPCSTR start, LPCSTR p);
 BOOL  OemToCharBuffA(LPCSTR from, LPSTR to, DWORD length);  // code page 437 to 1252
+// Between the ANSI code page (CP_ACP, taken as 1252 whatever GetACP says)
+// and UTF-16; a length of -1 includes the terminator. Characters 1252 lacks
+// become the default character ('?' when none is given) and set *usedDefault.
+#define CP_ACP 0
+int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR from, int fromLength, LPWSTR to, int toLength);
+int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR from, int fromLength, LPSTR to, int toLength,
+                        LPCSTR defaultChar, BOOL* usedDefault);
 
 // ---- User interface (scripted) ----------------------------------------------
 #define MB_OK              0x00000000
