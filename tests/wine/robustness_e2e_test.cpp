@@ -139,7 +139,9 @@ protected:
         std::ofstream(zip, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
         const std::string exe = folder + "/" + name + ".exe";
         const std::string log = folder + "/" + name + "-build.log";
-        EXPECT_EQ(session->Run({QUONDA_BUILD_EXE, "--stub", SFX_STUB_EXE, "--zip", zip, "--out", exe}, 60000, log, log),
+        // The builder refuses what the program must refuse itself: its checks are skipped.
+        EXPECT_EQ(session->Run({QUONDA_BUILD_EXE, "--stub", SFX_STUB_EXE, "--zip", zip, "--out", exe, "--skip-checks"},
+                               60000, log, log),
                   0)
             << ReadText(log);
         return exe;

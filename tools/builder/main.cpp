@@ -99,8 +99,12 @@ int Inspect(const CommandLine& line) {
 int Build(const CommandLine& line, const char* argv0) {
     const std::string stubPath = line.stubPath.empty() ? FindDefaultStub(OwnExecutablePath(argv0)) : line.stubPath;
     const Bytes stub = ReadWholeFile(stubPath);
-    const PreparedArchive prepared = PrepareArchive(ReadInput(line), line.options.folder);
-    if (!prepared.problems.empty() && !line.skipChecks)
+    // --skip-checks puts the archive behind the program exactly as given, so
+    // that tests can see what the program itself does with a hostile one.
+    PreparedArchive prepared;
+    if (line.skipChecks) prepared.zip = ReadInput(line);
+    else prepared = PrepareArchive(ReadInput(line), line.options.folder);
+    if (!prepared.problems.empty())
         throw BuildError("the self-extractor could not extract this archive, so nothing was written:" +
                          Listed(prepared.problems) + "\n(quonda-build check lists them without building)");
     if (!prepared.rewritten.empty())
