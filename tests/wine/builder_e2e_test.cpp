@@ -17,53 +17,12 @@
 #include <vector>
 
 #include "support/utc_time.h"
-#include "wine/wine_session.h"
+#include "wine/sfx_e2e.h"
 
 namespace wine {
 namespace {
 
 namespace fs = std::filesystem;
-using Bytes = std::vector<uint8_t>;
-
-const char kCaption[] = "Quonda Self-Extractor";
-const int kIdOk = 1;
-const int kRunTimeoutMs = 20000;
-
-Bytes ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteBytes(const std::string& path, const Bytes& bytes) {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-}
-
-std::string ReadText(const std::string& path) {
-    std::stringstream s;
-    s << std::ifstream(path).rdbuf();
-    return s.str();
-}
-
-// Words in a seeded order (deflate well), or bytes nothing shrinks.
-Bytes Prose(size_t size, uint32_t seed) {
-    static const char* const kWords[] = {"archive ", "folder ", "the ", "stub ", "of ", "unzip\r\n", "disk "};
-    Bytes out;
-    while (out.size() < size) {
-        seed = seed * 1664525u + 1013904223u;
-        const char* word = kWords[(seed >> 16) % std::size(kWords)];
-        out.insert(out.end(), word, word + std::char_traits<char>::length(word));
-    }
-    out.resize(size);
-    return out;
-}
-Bytes Noise(size_t size, uint32_t seed) {
-    Bytes out(size);
-    for (uint8_t& b : out) {
-        seed = seed * 1664525u + 1013904223u;
-        b = static_cast<uint8_t>(seed >> 24);
-    }
-    return out;
-}
 
 // A folder's contents: files by "/"-separated path with bytes and time,
 // and folders ending in "/".

@@ -10,31 +10,18 @@
 
 #include "builder/stub_header_io.h"
 #include "container/stub_header.h"
-#include "wine/wine_session.h"
+#include "wine/sfx_e2e.h"
 
 namespace wine {
 namespace {
 
 namespace fs = std::filesystem;
-using Bytes = std::vector<uint8_t>;
-
-const char kCaption[] = "Quonda Self-Extractor";
 const char kHeaderCorrupt[] =
     "Quonda Self-Extractor header corrupt.  Possible cause:  bad disk or file transfer error";
 const char kIncomplete[] = "This is an incomplete self-extractor;\\nplease re-create the file and try again.";
 const char kDamaged[] =
     "Zip file is damaged, truncated, or has been changed since it was created.   "
     "If you downloaded this file, try downloading again.";
-const int kIdOk = 1;
-
-Bytes ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteBytes(const std::string& path, const Bytes& bytes) {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-}
 
 // Where the StubHeader starts: found by its marker, as the tools find it.
 size_t StubHeaderOffset(const Bytes& file) { return quonda::ReadStubHeader(file).fileOffset; }
