@@ -15,7 +15,7 @@ fi
 
 for p in cmake ninja-build g++ make zip xvfb g++-mingw-w64-i686 wine wine32:i386 \
          zlib1g-dev libgtest-dev googletest libbenchmark-dev python3 imagemagick \
-         clang libclang-rt-dev; do
+         clang libclang-rt-dev libz-mingw-w64-dev; do
   have_pkg "$p" || need+=("$p")
 done
 
