@@ -5,6 +5,7 @@
 
 #include "common/base_name.h"
 #include "container/sfx_state.h"
+#include "extract/folder_cache.h"
 #include "resources/message_table.h"
 #include "ui/guard.h"
 
@@ -62,11 +63,8 @@ int DriveIsValid(const char* path) {
 }
 
 int PathExists(const char* path) {
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA(path, &found);
-    if (search == INVALID_HANDLE_VALUE) return 1;
-    FindClose(search);
-    return 0;
+    // The name as it is: no wildcards, and no scan of the folder for it.
+    return GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES;
 }
 
 int MakeDirectory(const char* path) {
@@ -86,7 +84,7 @@ int CreateFolders(void) {
         lstrcpyA(path, State.EntryName);
     }
 
-    if (path[0] && path[1] == ':' && !DriveIsValid(path)) {
+    if (path[0] && path[1] == ':' && !DriveIsKnownValid(path)) {
         path[1] = 0;
         wsprintfA(State.MessageBuffer, LookupMessage(MSG_BAD_DRIVE), path);
         RaiseFatalError(State.MessageBuffer);
@@ -111,11 +109,12 @@ int CreateFolders(void) {
         if (!IsSeparator(*p) || p == path || IsSeparator(p[-1])) continue;
         *p = 0;
         int bareDrive = path[1] == ':' && p == path + 2;
-        if (PathExists(path) && !bareDrive && MakeDirectory(path)) {
+        if (!FolderIsKnown(path) && PathExists(path) && !bareDrive && MakeDirectory(path)) {
             wsprintfA(State.MessageBuffer, LookupMessage(MSG_CANT_CREATE_FOLDER), path);
             RaiseFatalError(State.MessageBuffer);
         }
         *p = '\\';
     }
+    RememberFolder(path, (int)(end - path) - 1);
     return 1;
 }
