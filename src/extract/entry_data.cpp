@@ -45,8 +45,8 @@ void FormatUnzipping(char* buffer) {
 void ShowUnzipping(void) {
     char text[UNZIPPING_TEXT_CHARS];
     FormatUnzipping(text);
-    // The Meter draws the same text itself.
-    if (State.MeterShown) return;
+    // The Meter draws the same text itself; without a dialog there is no line.
+    if (State.MeterShown || !State.MainWindow) return;
     SetDlgItemTextA(State.MainWindow, IDC_STATUS, text);
     InvalidateRect(GetDlgItem(State.MainWindow, IDC_STATUS), 0, FALSE);
 }

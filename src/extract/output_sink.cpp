@@ -39,9 +39,11 @@ int FlushOutput(void) {
         if (State.MeterShown && StubHeader.TotalSize != 0)
             SendDlgItemMessageA(State.MainWindow, IDC_METER, MTR_SETPOS,
                                 MeterPercent(State.BytesWritten, StubHeader.TotalSize), 0);
-        HWND meter = GetDlgItem(State.MainWindow, IDC_METER);
-        InvalidateRect(meter, 0, FALSE);
-        UpdateWindow(State.MainWindow);
+        // Never with a null window: that repaints every window on the desktop.
+        if (State.MainWindow) {
+            InvalidateRect(GetDlgItem(State.MainWindow, IDC_METER), 0, FALSE);
+            UpdateWindow(State.MainWindow);
+        }
     }
     UpdateCrc(State.OutputBuffer, (uint32_t)State.OutputCount);
     CheckWrite(_lwrite(State.OutputFile, (const char*)State.OutputBuffer, (UINT)State.OutputCount));
