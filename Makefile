@@ -3,6 +3,7 @@
 #   make test   build everything and run every test
 #   make build  build only
 #   make bench  build the benchmarks without sanitizers, optimised, and run them
+#   make bench-e2e  the self-extractor against a zlib reference extractor under Wine
 #   make fuzz   run each fuzz target for FUZZ_SECONDS (default 600) on one core
 BUILD   ?= build
 WIN32   := $(BUILD)/win32
@@ -12,7 +13,7 @@ FUZZ    := $(BUILD)/fuzz
 JOBS    ?= 2
 FUZZ_SECONDS ?= 600
 
-.PHONY: setup build test demo clean bench fuzz fuzz-build
+.PHONY: setup build test demo clean bench bench-e2e fuzz fuzz-build
 
 setup:
 	@bash scripts/setup.sh
@@ -52,6 +53,20 @@ bench: setup
 	@cmake -S . -B $(BENCH) -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUONDA_SANITIZE=OFF >/dev/null
 	@cmake --build $(BENCH) -j$(JOBS) --target quonda_bench
 	@$(BENCH)/bench/quonda_bench $(BENCH_ARGS)
+
+# End to end under Wine: see bench/README.md. E2E_ROUNDS rounds of each
+# extractor, interleaved; E2E_ARCHIVES=small,large.
+BENCH_E2E := $(BUILD)/bench-e2e
+E2E_ROUNDS ?= 3
+E2E_ARCHIVES ?= small,large
+$(BENCH_E2E)/reference_unzip.exe: bench/e2e/reference_unzip.cpp
+	@mkdir -p $(BENCH_E2E)
+	@i686-w64-mingw32-g++ -std=c++17 -O2 -s -static -o $@ $< -lz
+
+bench-e2e: build $(BENCH_E2E)/reference_unzip.exe
+	@python3 bench/e2e/run_e2e.py --builder $(NATIVE)/tools/builder/quonda-build \
+	    --stub $(WIN32)/src/ui/quonda-sfx.exe --reference $(BENCH_E2E)/reference_unzip.exe \
+	    --work $(BENCH_E2E) --rounds $(E2E_ROUNDS) --archives $(E2E_ARCHIVES)
 
 demo: build
 	@bash scripts/demo.sh $(BUILD)

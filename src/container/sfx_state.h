@@ -20,6 +20,7 @@
 #define INFO_BLOCK       512
 #define STARTUP_BLOCK    514
 #define MESSAGE_BLOCK    500
+#define CRC_SLICES       7
 
 typedef struct SfxState {
     // ---- Start-up and user interface ----
@@ -54,6 +55,7 @@ typedef struct SfxState {
     int       SpanExe;              // SFXF_SPAN_EXE
     uint32_t  CrcTable[256];        // CRC-32 table, built once at set-up
     uint32_t  CrcValue;             // running CRC-32 register
+    uint32_t  CrcSlices[CRC_SLICES][256]; // CrcTable extended by 1..7 zero bytes, built with it
     uint8_t*  Window;               // 32776-byte local block: the DEFLATE window
     uint8_t*  InputBuffer;          // 2068-byte local block: archive input
     uint8_t*  OutputBuffer;         // 2068-byte local block: the OutputSink's staging buffer
@@ -82,6 +84,8 @@ typedef struct SfxState {
     uint32_t  LastMeterMark;        // BytesWritten at the last Meter update
     int       FileCount;            // files extracted this run
     uint16_t  CurrentDisk;          // disk of a spanned set in the drive; initially 1
+    char      KnownFolder[520];     // a folder this run made or found (folder_cache.cpp)
+    char      KnownDrive;           // a drive letter this run found valid, or 0
 } SfxState;
 
 #ifdef __cplusplus

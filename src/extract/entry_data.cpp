@@ -1,6 +1,8 @@
 // One file entry's data: the output file created, the data copied or
 // inflated into the OutputSink, the last block written, the entry's time set
 // and the CRC compared.
+#include <string.h>
+
 #include "codec/crc32.h"
 #include "codec/inflate.h"
 #include "common/base_name.h"
@@ -44,18 +46,30 @@ void FormatUnzipping(char* buffer) {
 void ShowUnzipping(void) {
     char text[UNZIPPING_TEXT_CHARS];
     FormatUnzipping(text);
-    // The Meter draws the same text itself.
-    if (State.MeterShown) return;
+    // The Meter draws the same text itself; without a dialog there is no line.
+    if (State.MeterShown || !State.MainWindow) return;
     SetDlgItemTextA(State.MainWindow, IDC_STATUS, text);
     InvalidateRect(GetDlgItem(State.MainWindow, IDC_STATUS), 0, FALSE);
 }
 
-// Stored data goes to the sink byte by byte, as the decoder's output does.
+// Stored data goes to the sink in spans: as much of the input block as
+// the output block has room for. The reads, the blocks written and the
+// calls at each block's end are the same as byte by byte.
 static void CopyStored(void) {
-    uint16_t cell;
-    while (NextByte(&cell)) {
-        *State.OutputNext++ = (uint8_t)cell;
-        if (++State.OutputCount == OUTPUT_BLOCK) FlushOutput();
+    for (;;) {
+        int avail = State.InputAvail;
+        if (avail <= 0) {
+            if (FillInput() == 0) return;
+            avail = State.InputAvail + 1;  // FillInput keeps one byte back for NextByte
+        }
+        int room = OUTPUT_BLOCK - State.OutputCount;
+        int span = avail < room ? avail : room;
+        memcpy(State.OutputNext, State.InputNext, (size_t)span);
+        State.InputNext += span;
+        State.OutputNext += span;
+        State.OutputCount += span;
+        State.InputAvail = avail - span;
+        if (State.OutputCount == OUTPUT_BLOCK) FlushOutput();
     }
 }
 

@@ -3,6 +3,7 @@
 // ".EXE" or ".ZIP" as its extension. The set is read from the drive the
 // program was started from.
 #include "extract/multi_volume.h"
+#include "extract/folder_cache.h"
 
 #include "container/sfx_state.h"
 #include "resources/fixed_texts.h"
@@ -52,6 +53,8 @@ void RequestDisk(uint16_t disk, int exe) {
         _lclose(State.ArchiveFile);
         State.ArchiveFile = 0;
     }
+    // Another disk may change what exists on its drive.
+    ForgetFolders();
     // Without a drive letter there is no drive to ask for, and without an
     // extension no volume name to form.
     char letter = (char)(State.OwnPath[0] | 0x20);

@@ -6,6 +6,7 @@
 #include "common/base_name.h"
 #include "container/sfx_state.h"
 #include "extract/entry_names.h"
+#include "extract/folder_cache.h"
 #include "resources/message_table.h"
 #include "ui/guard.h"
 
@@ -92,11 +93,8 @@ int DriveIsValid(const char* path) {
 }
 
 int PathIsMissing(const char* path) {
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA(path, &found);
-    if (search == INVALID_HANDLE_VALUE) return 1;
-    FindClose(search);
-    return 0;
+    // The name as it is: no wildcards, and no scan of the folder for it.
+    return GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES;
 }
 
 int MakeDirectory(const char* path) {
@@ -117,7 +115,7 @@ int CreateFolders(void) {
         lstrcpyA(path, State.EntryName);
     }
 
-    if (path[0] && path[1] == ':' && !DriveIsValid(path)) {
+    if (path[0] && path[1] == ':' && !DriveIsKnownValid(path)) {
         path[1] = 0;
         wsprintfA(State.MessageBuffer, LookupMessage(MSG_BAD_DRIVE), path);
         RaiseFatalError(State.MessageBuffer);
@@ -142,7 +140,7 @@ int CreateFolders(void) {
         if (!IsSeparator(*p) || p == path || IsSeparator(p[-1])) continue;
         *p = 0;
         int bareDrive = path[1] == ':' && p == path + 2;
-        if (EntryPathIsMissing(path) && !bareDrive && MakeEntryFolder(path)) {
+        if (!FolderIsKnown(path) && EntryPathIsMissing(path) && !bareDrive && MakeEntryFolder(path)) {
             char shown[NAME_CHARS];
             ShowableName(path, shown);
             wsprintfA(State.MessageBuffer, LookupMessage(MSG_CANT_CREATE_FOLDER), shown);
@@ -150,5 +148,6 @@ int CreateFolders(void) {
         }
         *p = '\\';
     }
+    RememberFolder(path, (int)(end - path) - 1);
     return 1;
 }

@@ -32,8 +32,11 @@ void ShowProgress(void) {
     if (State.MeterShown && StubHeader.TotalSize != 0)
         SendDlgItemMessageA(State.MainWindow, IDC_METER, MTR_SETPOS,
                             MeterPercent(State.BytesWritten, StubHeader.TotalSize), 0);
-    InvalidateRect(GetDlgItem(State.MainWindow, IDC_METER), 0, FALSE);
-    UpdateWindow(State.MainWindow);
+    // Never with a null window: that repaints every window on the desktop.
+    if (State.MainWindow) {
+        InvalidateRect(GetDlgItem(State.MainWindow, IDC_METER), 0, FALSE);
+        UpdateWindow(State.MainWindow);
+    }
 }
 
 int FlushOutput(void) {

@@ -3,12 +3,14 @@
 #include "codec/inflate.h"
 #include "container/sfx_state.h"
 #include "extract/extract_run.h"
+#include "extract/folder_cache.h"
 #include "extract/multi_volume.h"
 #include "resources/message_table.h"
 #include "ui/guard.h"
 
 int RunExtraction(void) {
     State.ExtractRunning = 1;
+    ForgetFolders();
     ExtractGuard startUpGuard = Guard;
     int code = InstallGuard();
     SetCursor(State.WaitCursor);

@@ -74,7 +74,7 @@ TEST(BuilderLayout, AddsPayloadSectionBehindTheStubSections) {
 
     EXPECT_EQ(U16(built, kSyntheticPeOffset + 4 + 2), 3) << "NumberOfSections";
     EXPECT_EQ(std::string(built.begin() + kPayloadHeader, built.begin() + kPayloadHeader + 8), "_quonda_");
-    EXPECT_EQ(U32(built, kPayloadHeader + 8), payload) << "VirtualSize is the unrounded payload";
+    EXPECT_EQ(U32(built, kPayloadHeader + 8), payload) << "VirtualSize is the unrounded payload, under a page";
     EXPECT_EQ(U32(built, kPayloadHeader + 12), 0x3000u) << "VirtualAddress follows .data";
     EXPECT_EQ(U32(built, kPayloadHeader + 16), (payload + 511) / 512 * 512) << "SizeOfRawData";
     EXPECT_EQ(U32(built, kPayloadHeader + 20), kSyntheticFileSize) << "PointerToRawData";
@@ -106,6 +106,32 @@ TEST(BuilderLayout, AddsPayloadSectionBehindTheStubSections) {
         std::fill_n(actual.begin() + changed.at, changed.length, 0);
     }
     EXPECT_EQ(actual, expected);
+}
+
+// The loader maps VirtualSize bytes of a section: a payload of any size maps
+// one page, while its file data stay whole behind the stub.
+TEST(BuilderLayout, PayloadSectionMapsOnePageWhateverTheArchiveSize) {
+    const Bytes stub = MakeSyntheticStub();
+    for (size_t size : {4000u, 4096u, 300000u}) {
+        ZipEntrySpec big;
+        big.name = "big.bin";
+        big.data = Bytes(size);
+        for (size_t i = 0; i < size; i++) big.data[i] = static_cast<uint8_t>(i * 2654435761u >> 13);
+        const Bytes zip = MakeZip({big});
+        const Bytes built = quonda::BuildSelfExtractor(stub, zip, BuildOptions{});
+        const BuiltLayout layout = LayoutOf(built);
+        const uint32_t payload = layout.zipDataOffset - layout.textBlockOffset + static_cast<uint32_t>(zip.size());
+        ASSERT_GT(payload, 0x1000u) << size;
+        EXPECT_EQ(U32(built, kPayloadHeader + 8), 0x1000u) << "VirtualSize: the section alignment";
+        EXPECT_EQ(U32(built, kPayloadHeader + 16), (payload + 511) / 512 * 512) << "SizeOfRawData";
+        EXPECT_EQ(U32(built, kPayloadHeader + 20), kSyntheticFileSize) << "PointerToRawData";
+        EXPECT_EQ(U32(built, kSyntheticPeOffset + 24 + 56), 0x4000u) << "SizeOfImage";
+        EXPECT_EQ(built.size(), kSyntheticFileSize + U32(built, kPayloadHeader + 16));
+        const size_t record = 30 + big.name.size() + size;  // the local header, name and data
+        EXPECT_EQ(Bytes(built.begin() + layout.zipDataOffset, built.begin() + layout.zipDataOffset + record),
+                  Bytes(zip.begin(), zip.begin() + record))
+            << "the entry lies whole in the file data";
+    }
 }
 
 TEST(BuilderLayout, RoundsPayloadRawSizeUpToFileAlignment) {

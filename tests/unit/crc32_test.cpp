@@ -44,4 +44,45 @@ TEST(Crc32, EmptyRangeLeavesTheRegisterAlone) {
     EXPECT_EQ(State.CrcValue, 0x12345678u);
 }
 
+// The register run one table step per byte, from a table made here bit by bit.
+uint32_t ByteWise(uint32_t crc, const uint8_t* bytes, size_t count) {
+    static uint32_t table[256];
+    if (!table[1])
+        for (uint32_t n = 0; n < 256; n++) {
+            uint32_t c = n;
+            for (int k = 0; k < 8; k++) c = c & 1 ? (c >> 1) ^ 0xEDB88320u : c >> 1;
+            table[n] = c;
+        }
+    while (count--) crc = table[(crc ^ *bytes++) & 0xFF] ^ (crc >> 8);
+    return crc;
+}
+
+TEST(Crc32, SeveralBytesAStepEqualOneAtATimeAtEveryAlignmentAndLength) {
+    BuildCrcTable();
+    std::mt19937 random(11);
+    // Room for every start within 8 bytes of an 8-byte boundary.
+    alignas(8) static uint8_t data[8 + 4200];
+    for (auto& b : data) b = (uint8_t)random();
+    const size_t lengths[] = {0, 1, 2, 3, 4, 5, 7, 8, 9, 11, 12, 15, 16, 17, 23, 31, 33, 63, 64, 65, 2047, 2048, 4099};
+    for (size_t start = 0; start < 8; start++) {
+        for (size_t length : lengths) {
+            for (uint32_t preset : {0xFFFFFFFFu, 0x0u, 0x89ABCDEFu}) {
+                State.CrcValue = preset;
+                UpdateCrc(data + start, (uint32_t)length);
+                ASSERT_EQ(State.CrcValue, ByteWise(preset, data + start, length))
+                    << "start " << start << ", length " << length << ", register " << preset;
+            }
+        }
+    }
+}
+
+TEST(Crc32, TheByteTableStaysTheOneDecryptionSteps) {
+    // The traditional decryption takes single steps through CrcTable.
+    BuildCrcTable();
+    for (uint32_t n = 0; n < 256; n++) {
+        uint8_t byte = (uint8_t)n;
+        ASSERT_EQ(State.CrcTable[n], ByteWise(0, &byte, 1)) << n;
+    }
+}
+
 }  // namespace

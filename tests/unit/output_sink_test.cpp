@@ -168,6 +168,19 @@ TEST_F(OutputSinkTest, WithoutMeterOrTotalOnlyTheRepaintHappens) {
     }
 }
 
+// InvalidateRect and UpdateWindow with a null window would repaint every
+// window on the desktop.
+TEST_F(OutputSinkTest, WithoutADialogNothingIsRepainted) {
+    State.MainWindow = nullptr;
+    StartFile();
+    Put(PatternBytes(3 * 65536 + 100));
+    FinishFile();
+    EXPECT_EQ(State.LastMeterMark, 3 * 65536u) << "the count goes on";
+    for (const auto& call : platform::WindowCalls())
+        EXPECT_TRUE(call.call != "InvalidateRect" && call.call != "UpdateWindow" && call.call != "SetDlgItemText")
+            << call.call;
+}
+
 TEST_F(OutputSinkTest, MeterPercentNeverOverflows) {
     const struct {
         uint32_t written, total;

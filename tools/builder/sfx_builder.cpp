@@ -108,7 +108,11 @@ Bytes BuildSelfExtractor(const Bytes& stub, const Bytes& zip, const BuildOptions
     const uint32_t zipDataOffset = textBlockOffset + static_cast<uint32_t>(textBlock.size());
 
     Bytes out = stub;
-    AppendSectionHeader(out, image, kPayloadSectionName, static_cast<uint32_t>(payloadLength),
+    // The stub reads the payload from its file, never through memory: the
+    // section maps at most one page, so the loader does not map (under Wine:
+    // read) the whole archive at start-up, whatever its size.
+    const uint32_t mappedSize = static_cast<uint32_t>(std::min<uint64_t>(payloadLength, image.sectionAlignment));
+    AppendSectionHeader(out, image, kPayloadSectionName, mappedSize,
                         static_cast<uint32_t>(rawSize), kPayloadSectionCharacteristics);
     out.insert(out.end(), textBlock.begin(), textBlock.end());
     Bytes movedZip = zip;
