@@ -28,9 +28,10 @@ static HFONT SelectMeterFont(HDC dc, HFONT font, int create) {
     }
     LOGFONTA description;
     memset(&description, 0, sizeof description);
-    HDC display = CreateDCA("DISPLAY", 0, 0, 0);
-    description.lfHeight = GetDeviceCaps(display, LOGPIXELSY) * -METER_FONT_POINTS / 72;
-    DeleteDC(display);
+    // The paint DC is the display's, so it gives the display's vertical
+    // resolution; a DC made for "DISPLAY" would give the same at a cost
+    // (under Wine almost a millisecond, on every paint).
+    description.lfHeight = GetDeviceCaps(dc, LOGPIXELSY) * -METER_FONT_POINTS / 72;
     description.lfCharSet = METER_CHARSET;
     lstrcpyA(description.lfFaceName, "MS Sans Serif");
     HFONT made = CreateFontIndirectA(&description);
