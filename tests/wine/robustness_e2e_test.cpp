@@ -10,33 +10,18 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "wine/wine_session.h"
+#include "wine/sfx_e2e.h"
 
 namespace wine {
 namespace {
 
 namespace fs = std::filesystem;
-using Bytes = std::vector<uint8_t>;
 
-const char kCaption[] = "Quonda Self-Extractor";
-const int kIdOk = 1;
-const int kRunTimeoutMs = 20000;
 const std::string kBadHeader = "Invalid ZIP header.  Possible cause: file transfer error.";
-
-uint32_t Crc32(const std::string& bytes) {
-    uint32_t crc = 0xFFFFFFFFu;
-    for (unsigned char b : bytes) {
-        crc ^= b;
-        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
-    }
-    return ~crc;
-}
 
 void Put16(Bytes& out, uint32_t value) {
     out.push_back(static_cast<uint8_t>(value));
@@ -64,7 +49,7 @@ Bytes RawZip(const std::vector<RawEntry>& entries) {
     Bytes out, central;
     for (const RawEntry& e : entries) {
         const uint32_t offset = static_cast<uint32_t>(out.size());
-        const uint32_t crc = Crc32(e.data);
+        const uint32_t crc = Crc32(Bytes(e.data.begin(), e.data.end()));
         const uint32_t size = static_cast<uint32_t>(e.data.size());
         const uint32_t stored = e.compressedSize < 0 ? size : static_cast<uint32_t>(e.compressedSize);
         Put32(out, 0x04034B50);
@@ -94,57 +79,16 @@ Bytes RawZip(const std::vector<RawEntry>& entries) {
     return out;
 }
 
-std::string ReadText(const std::string& path) {
-    std::stringstream s;
-    s << std::ifstream(path).rdbuf();
-    return s.str();
-}
-
-// A text as the driver prints it: backslashes doubled, line feeds as "\n".
-std::string DriverText(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '\\') out += "\\\\";
-        else if (c == '\n') out += "\\n";
-        else out += c;
-    }
-    return out;
-}
-
-// Every path below the folder, folders ending in "/".
-std::set<std::string> PathsUnder(const std::string& folder) {
-    std::set<std::string> paths;
-    if (!fs::is_directory(folder)) return paths;
-    for (const auto& item : fs::recursive_directory_iterator(folder)) {
-        std::string path = item.path().lexically_relative(folder).generic_string();
-        paths.insert(item.is_directory() ? path + "/" : path);
-    }
-    return paths;
-}
-
 const RawEntry kFirst = {"first.txt", "finished before the trouble\r\n"};
 
-class RobustnessTest : public WineTest {
+class RobustnessTest : public SfxTest {
 protected:
-    void SetUp() override {
-        WineTest::SetUp();
-        ASSERT_TRUE(fs::exists(SFX_STUB_EXE)) << "the stub is not built: " << SFX_STUB_EXE;
-        folder = session->WorkFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
-    }
-
     // A self-extractor of the entries; returns its path.
     std::string Build(const std::vector<RawEntry>& entries, const std::string& name) {
         const std::string zip = folder + "/" + name + ".zip";
-        const Bytes bytes = RawZip(entries);
-        std::ofstream(zip, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-        const std::string exe = folder + "/" + name + ".exe";
-        const std::string log = folder + "/" + name + "-build.log";
+        WriteBytes(zip, RawZip(entries));
         // The builder refuses what the program must refuse itself: its checks are skipped.
-        EXPECT_EQ(session->Run({QUONDA_BUILD_EXE, "--stub", SFX_STUB_EXE, "--zip", zip, "--out", exe, "--skip-checks"},
-                               60000, log, log),
-                  0)
-            << ReadText(log);
-        return exe;
+        return SfxTest::Build(zip, folder + "/" + name + ".exe", {"--skip-checks"});
     }
 
     // Runs the self-extractor unattended into <folder>/<name>; `box`: the
@@ -168,8 +112,6 @@ protected:
         }
         return target;
     }
-
-    std::string folder;
 };
 
 TEST_F(RobustnessTest, HostileArchivesEndWithOneBoxAndWriteNothingForTheBadEntry) {
