@@ -29,13 +29,12 @@ int TryEnvironmentFolder(const char* name, char* buffer) {
 }
 
 int PrepareTempFolder(char* path) {
-    WIN32_FIND_DATAA found;
     AppendSeparator(path);
     lstrcatA(path, LookupMessage(MSG_TEMP));
-    HANDLE search = FindFirstFileA(path, &found);
-    if (search == INVALID_HANDLE_VALUE) return CreateDirectoryA(path, 0) != 0;
-    FindClose(search);
-    return (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    // The name as it is, and whether it is a folder or a file, in one call.
+    DWORD attributes = GetFileAttributesA(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES) return CreateDirectoryA(path, 0) != 0;
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
 int TryWindowsTempFolder(char* buffer) {

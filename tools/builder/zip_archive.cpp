@@ -62,15 +62,6 @@ size_t FindEndRecord(const Bytes& zip) {
     throw BuildError("the archive is not a ZIP file (no end-of-central-directory record)");
 }
 
-// Walks the extra fields of one header, looking for a ZIP64 block.
-bool HasZip64Extra(const Bytes& zip, size_t extra, size_t length) {
-    for (size_t at = extra; at + 4 <= extra + length;) {
-        if (GetU16(zip, at) == kZip64ExtraId) return true;
-        at += 4 + GetU16(zip, at + 2);
-    }
-    return false;
-}
-
 void CheckLocalHeader(const Bytes& zip, const ZipCentralEntry& entry, uint32_t centralOffset) {
     const uint32_t at = entry.localHeaderOffset;
     if (uint64_t{at} + kZipLocalHeaderSize > centralOffset ||
@@ -89,6 +80,14 @@ void CheckLocalHeader(const Bytes& zip, const ZipCentralEntry& entry, uint32_t c
 }
 
 }  // namespace
+
+bool HasZip64Extra(const Bytes& zip, size_t extra, size_t length) {
+    for (size_t at = extra; at + 4 <= extra + length;) {
+        if (GetU16(zip, at) == kZip64ExtraId) return true;
+        at += 4 + GetU16(zip, at + 2);
+    }
+    return false;
+}
 
 ZipLayout ReadZipLayout(const Bytes& zip) {
     ZipLayout layout{};

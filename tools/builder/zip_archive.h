@@ -48,6 +48,9 @@ struct ZipLayout {
 // inconsistent directory).
 ZipLayout ReadZipLayout(const Bytes& zip);
 
+// True when the extra fields of `length` bytes at `extra` hold a ZIP64 block.
+bool HasZip64Extra(const Bytes& zip, size_t extra, size_t length);
+
 // Adds `shift` to the central directory offset in the end record and to
 // every central header's local header offset, in place, so that the
 // archive's offsets count from a file that has `shift` bytes before it.

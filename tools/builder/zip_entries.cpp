@@ -7,8 +7,6 @@ namespace quonda {
 
 namespace {
 
-constexpr uint16_t kZip64ExtraId = 0x0001;
-
 // Offsets of the common fields: in a local header from its byte 6, in a
 // central header from its byte 8.
 constexpr size_t kLocalFieldsStart = 6;
@@ -34,14 +32,6 @@ std::string ReadName(const Bytes& zip, size_t at, size_t length) {
     RequireRange(zip, at, length);
     return std::string(zip.begin() + static_cast<std::ptrdiff_t>(at),
                        zip.begin() + static_cast<std::ptrdiff_t>(at + length));
-}
-
-bool HasZip64Extra(const Bytes& zip, size_t extra, size_t length) {
-    for (size_t at = extra; at + 4 <= extra + length;) {
-        if (GetU16(zip, at) == kZip64ExtraId) return true;
-        at += 4 + GetU16(zip, at + 2);
-    }
-    return false;
 }
 
 }  // namespace
