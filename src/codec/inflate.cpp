@@ -32,8 +32,8 @@ static const uint16_t DistanceExtra[30] = {
     7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
 
 // Root widths of a dynamic block's literal/length and distance tables.
-int LiteralRootBits = 9;
-int DistanceRootBits = 6;
+const int LiteralRootBits = 9;
+const int DistanceRootBits = 6;
 #define FIXED_LITERAL_BITS     7
 #define FIXED_DISTANCE_BITS    5
 #define CODE_LENGTH_BITS       7

@@ -2,15 +2,16 @@
 // image contains none of them (a tool that scans for ZIP records must not
 // find a false one in the stub): the data holds only their tails, and
 // set-up puts "P" in front of each one in writable state.
+#include "common/image_constant.h"
 #include "container/sfx_state.h"
 
 #include <string.h>
 
 // The three-byte tails with their terminators, in the order of the signatures
-// in State. Writable and external, so the compiler cannot turn the assembly
+// in State. Not const and external, so the compiler cannot turn the assembly
 // below back into whole 32-bit constants.
 extern "C" char SignatureTails[5][4];
-char SignatureTails[5][4] = {
+IMAGE_CONSTANT char SignatureTails[5][4] = {
     {'K', 0x03, 0x04, 0},  // local file header
     {'K', 0x01, 0x02, 0},  // central directory header
     {'K', 0x05, 0x06, 0},  // end of central directory
@@ -19,7 +20,7 @@ char SignatureTails[5][4] = {
 };
 
 void AssembleSignatures(void) {
-    char* signatures[5] = {State.SigLocal, State.SigCentral, State.SigEnd,
+    static char* const signatures[5] = {State.SigLocal, State.SigCentral, State.SigEnd,
                            State.SigSpan, State.SigSpanOnce};
     for (int i = 0; i < 5; i++) {
         signatures[i][0] = 'P';

@@ -27,9 +27,15 @@ void ReadTextBlock(void) {
     if (_lread(State.ArchiveFile, area, length) != length) RaiseHeaderCorrupt();
 
     // Where each string goes and how long it may be; null: stepped over.
-    char* targets[5] = {State.TargetFolder, 0, 0, 0, State.InfoText};
-    int limits[5] = {PATH_CHARS - 1, 0, STARTUP_BLOCK - 1, CAPTION_BLOCK - 1, INFO_BLOCK - 1};
-    if (StubHeader.Flags & SFXF_CUSTOM_CAPTION) targets[3] = State.CustomCaption;
+    // (Filled one by one: an initialised array of addresses would be a
+    // writable template in the image.)
+    static const int limits[5] = {PATH_CHARS - 1, 0, STARTUP_BLOCK - 1, CAPTION_BLOCK - 1,
+                                  INFO_BLOCK - 1};
+    char* targets[5];
+    targets[0] = State.TargetFolder;
+    targets[1] = targets[2] = 0;
+    targets[3] = StubHeader.Flags & SFXF_CUSTOM_CAPTION ? State.CustomCaption : 0;
+    targets[4] = State.InfoText;
 
     const char* text = area;
     const char* end = area + length;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cctype>
 #include <fstream>
 #include <iterator>
@@ -151,6 +152,31 @@ TEST_F(StubImage, ItsResourcesAreItsIconIn32And16PixelsAndItsManifest) {
     ASSERT_EQ(ReadU16(group + 4), 2u);  // two images
     std::set<int> sizes = {group[6], group[6 + 14]};
     EXPECT_EQ(sizes, (std::set<int>{16, 32}));
+}
+
+// The code runs from a section that cannot be written, and nothing that can
+// be written can run (the import table shares the code's section: the loader
+// unprotects it while it binds the imports).
+TEST_F(StubImage, CodeCannotBeWrittenAndDataCannotRun) {
+    const uint32_t kExecute = 0x20000000u, kWrite = 0x80000000u;
+    uint32_t pe = ReadU32(&stub[0x3C]);
+    uint16_t sections = ReadU16(&stub[pe + 6]);
+    size_t table = pe + 4 + 20 + ReadU16(&stub[pe + 20]);
+    uint32_t entry = ReadU32(&stub[pe + 24 + 16]);
+    uint32_t import = ReadU32(&stub[pe + 24 + 96 + 8]);
+    int entrySections = 0;
+    for (uint16_t i = 0; i < sections; i++) {
+        const uint8_t* s = &stub[table + 40 * i];
+        uint32_t va = ReadU32(s + 12), size = ReadU32(s + 8), flags = ReadU32(s + 36);
+        std::string name(reinterpret_cast<const char*>(s), strnlen(reinterpret_cast<const char*>(s), 8));
+        EXPECT_FALSE((flags & kExecute) && (flags & kWrite)) << name;
+        if (entry >= va && entry < va + size) {
+            entrySections++;
+            EXPECT_TRUE(flags & kExecute) << name;
+            EXPECT_TRUE(import >= va && import < va + size) << "the import table is in " << name;
+        }
+    }
+    EXPECT_EQ(entrySections, 1);
 }
 
 }  // namespace
