@@ -29,12 +29,15 @@ uint16_t MeterPercent(uint32_t written, uint32_t total) {
 }
 
 void ShowProgress(void) {
-    if (State.MeterShown && StubHeader.TotalSize != 0)
+    // MTR_SETPOS paints the Meter before it returns, with the current name;
+    // invalidating it as well would only paint the same pixels twice.
+    int painted = State.MeterShown && StubHeader.TotalSize != 0;
+    if (painted)
         SendDlgItemMessageA(State.MainWindow, IDC_METER, MTR_SETPOS,
                             MeterPercent(State.BytesWritten, StubHeader.TotalSize), 0);
     // Never with a null window: that repaints every window on the desktop.
     if (State.MainWindow) {
-        InvalidateRect(GetDlgItem(State.MainWindow, IDC_METER), 0, FALSE);
+        if (!painted) InvalidateRect(GetDlgItem(State.MainWindow, IDC_METER), 0, FALSE);
         UpdateWindow(State.MainWindow);
     }
 }

@@ -132,16 +132,16 @@ TEST_F(ExtractEntries, QuestionBringsTheMeterUpToDateFirst) {
     platform::OnMessageBox([&](const platform::MessageBoxCall&) { before = platform::WindowCalls(); });
     platform::QueueAnswer(IDYES);
     ASSERT_EQ(Run(), 0);
-    // 69632 bytes in full blocks of 140000: 49 %; then the Meter is redrawn.
-    ASSERT_GE(before.size(), 4u);
-    const auto& send = before[before.size() - 4];
+    // 69632 bytes in full blocks of 140000: 49 % (MTR_SETPOS paints the
+    // Meter); then the dialog's pending repaints.
+    ASSERT_GE(before.size(), 2u);
+    const auto& send = before[before.size() - 2];
     EXPECT_EQ(send.call, "SendDlgItemMessage");
     EXPECT_EQ(send.id, IDC_METER);
     EXPECT_EQ(send.message, static_cast<UINT>(MTR_SETPOS));
     EXPECT_EQ(send.wParam, 49u);
-    EXPECT_EQ(before[before.size() - 2].call, "InvalidateRect");
-    EXPECT_EQ(before[before.size() - 2].window, platform::ControlHandle(kMainWindow, IDC_METER));
     EXPECT_EQ(before.back().call, "UpdateWindow");
+    EXPECT_EQ(before.back().window, kMainWindow);
 }
 
 TEST_F(ExtractEntries, OutOfRangeTimeFieldsAreCorrected) {

@@ -116,18 +116,16 @@ TEST_F(OutputSinkTest, TheMeterMovesOncePer64KiBAcrossEntries) {
     EXPECT_TRUE(platform::WindowCalls().empty());
     Put(PatternBytes(2048));  // 65536
     const auto& calls = platform::WindowCalls();
-    ASSERT_EQ(calls.size(), 4u);
+    // MTR_SETPOS paints the Meter itself; the dialog's other pending
+    // repaints follow, without painting the Meter a second time.
+    ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[0].call, "SendDlgItemMessage");
     EXPECT_EQ(calls[0].window, kMainWindow);
     EXPECT_EQ(calls[0].id, IDC_METER);
     EXPECT_EQ(calls[0].message, static_cast<UINT>(MTR_SETPOS));
     EXPECT_EQ(calls[0].wParam, 65536u * 100 / 200000);
-    EXPECT_EQ(calls[1].call, "GetDlgItem");
-    EXPECT_EQ(calls[2].call, "InvalidateRect");
-    EXPECT_EQ(calls[2].window, platform::ControlHandle(kMainWindow, IDC_METER));
-    EXPECT_EQ(calls[2].flag, FALSE);
-    EXPECT_EQ(calls[3].call, "UpdateWindow");
-    EXPECT_EQ(calls[3].window, kMainWindow);
+    EXPECT_EQ(calls[1].call, "UpdateWindow");
+    EXPECT_EQ(calls[1].window, kMainWindow);
     EXPECT_EQ(State.LastMeterMark, 65536u);
     // The next update comes 64 KiB later.
     Put(PatternBytes(65536 - 2048));
@@ -153,6 +151,8 @@ TEST_F(OutputSinkTest, TheMeterKeepsItsStepWhenTheCountWraps) {
     FinishFile();
 }
 
+// Without MTR_SETPOS the Meter control is invalidated, so that a shown Meter
+// still shows the current name.
 TEST_F(OutputSinkTest, WithoutMeterOrTotalOnlyTheRepaintHappens) {
     for (int shown : {0, 1}) {
         size_t from = platform::WindowCalls().size();
