@@ -10,10 +10,11 @@ kept in the work folder) it builds a self-extractor with quonda-build and runs
 
 one after the other, alternating which goes first, on a fresh output folder
 each time. It reports the median and lowest wall time of each, their ratio,
-and each one's peak resident memory: ru_maxrss of the `wine` process as
-wait4() returns it. That process execs into Wine's preloader and becomes the
-Windows process itself, so the figure is the Windows program's peak resident
-set (its image, Wine's DLLs, its heap and whatever the loader mapped).
+and each one's peak resident memory: the high-water mark (VmHWM) of the `wine`
+process, read from /proc while it runs. That process execs into Wine's
+preloader and becomes the Windows process itself, so the figure is the Windows
+program's peak resident set (its image, Wine's DLLs, its heap and whatever the
+loader mapped).
 Every output tree is compared with the source tree after the first round
 (contents) and after every round (names and sizes).
 """
@@ -216,12 +217,18 @@ class Wine:
             self.xvfb.wait()
 
     def timed(self, argv, timeout=900):
-        """Wall seconds, exit code and peak resident KiB of one Windows program."""
+        """Wall seconds, exit code and peak resident KiB of one Windows program.
+
+        The peak is the process's own high-water mark (VmHWM), read while it
+        runs; ru_maxrss from wait4() would also take in any child the process
+        waited for, and is only the fallback for a run too short to be seen."""
         start = time.monotonic()
         proc = subprocess.Popen(["wine"] + argv, env=self.env, stdin=subprocess.DEVNULL,
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         deadline = start + timeout
+        high_water = 0
         while True:
+            high_water = max(high_water, own_high_water_kib(proc.pid))
             pid, status, usage = os.wait4(proc.pid, os.WNOHANG)
             if pid:
                 break
@@ -232,7 +239,19 @@ class Wine:
             time.sleep(0.005)
         elapsed = time.monotonic() - start
         proc.returncode = os.waitstatus_to_exitcode(status)
-        return elapsed, proc.returncode, usage.ru_maxrss
+        return elapsed, proc.returncode, high_water or usage.ru_maxrss
+
+
+def own_high_water_kib(pid):
+    """VmHWM of a running process in KiB; 0 once it has ended."""
+    try:
+        with open("/proc/%d/status" % pid) as status:
+            for line in status:
+                if line.startswith("VmHWM:"):
+                    return int(line.split()[1])
+    except OSError:
+        pass
+    return 0
 
 
 def windows_path(path):
@@ -247,6 +266,7 @@ def main():
     ap.add_argument("--stub", required=True)
     ap.add_argument("--reference", required=True)
     ap.add_argument("--work", required=True)
+    ap.add_argument("--window-floor", help="window_floor.exe: a window and nothing else, for the memory floor")
     ap.add_argument("--rounds", type=int, default=3)
     ap.add_argument("--archives", default="small,large")
     args = ap.parse_args()
@@ -288,6 +308,15 @@ def main():
                           (name, round_number + 1, who, elapsed, peak / 1024), flush=True)
             shutil.rmtree(out, ignore_errors=True)
             rows.append((name, files, total, os.path.getsize(zip_path), times, peaks))
+        floor = None
+        if args.window_floor:
+            floors = []
+            for _ in range(3):
+                elapsed, code, peak = wine.timed([args.window_floor])
+                if code != 0:
+                    raise SystemExit("bench-e2e: window_floor.exe: exit code %d" % code)
+                floors.append(peak)
+            floor = max(floors)
     finally:
         wine.stop()
 
@@ -303,6 +332,12 @@ def main():
         print("| %s | | | **stub / reference** | **%.2fx** | %.2fx | %+.1f |" % (
             name, ratio, min(times["stub"]) / min(times["reference"]),
             (max(peaks["stub"]) - max(peaks["reference"])) / 1024))
+    if floor:
+        print()
+        print("A window and nothing else (window_floor.exe) peaks at %.1f MiB; the stub's own share "
+              "is its peak less that:" % (floor / 1024))
+        for name, files, total, zipped, times, peaks in rows:
+            print("- %s: %+.1f MiB" % (name, (max(peaks["stub"]) - floor) / 1024))
     return 0
 
 
