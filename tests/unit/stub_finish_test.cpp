@@ -58,8 +58,23 @@ TEST(StubFinish, MovesTheHeadersUpAndTheSectionsDown) {
                   Bytes(linked.begin() + linkedRaw[i], linked.begin() + linkedRaw[i] + section.rawSize))
             << i;
     }
-    // The DOS header's own fields stay, the DOS program is gone.
-    EXPECT_EQ(Bytes(stub.begin(), stub.begin() + 0x3C), Bytes(linked.begin(), linked.begin() + 0x3C));
+}
+
+// Under DOS the file is a 64-byte program that ends at once, not the PE
+// headers run as code.
+TEST(StubFinish, UnderDosTheFileQuits) {
+    Bytes stub = LinkedStub();
+    quonda::FinishStubImage(stub);
+    EXPECT_EQ(stub[0], 'M');
+    EXPECT_EQ(stub[1], 'Z');
+    const uint32_t pages = U16(stub, 0x04), lastPage = U16(stub, 0x02);
+    const uint32_t loadSize = (pages - 1) * 512 + lastPage - U16(stub, 0x08) * 16;
+    EXPECT_EQ(loadSize, 0x40u) << "the DOS image is the MZ header alone";
+    EXPECT_EQ(U16(stub, 0x06), 0u) << "no relocations";
+    const uint32_t entry = U16(stub, 0x16) * 16 + U16(stub, 0x14);
+    ASSERT_LE(entry + 5, 0x3Cu) << "the code must not run into e_lfanew";
+    const Bytes quit = {0xB8, 0x01, 0x4C, 0xCD, 0x21};  // mov ax, 4C01h; int 21h
+    EXPECT_EQ(Bytes(stub.begin() + entry, stub.begin() + entry + 5), quit);
 }
 
 TEST(StubFinish, MakesTheImportSectionReadOnlyCode) {
