@@ -18,18 +18,34 @@ static const uint16_t BitMasks[17] = {
     0x01FF, 0x03FF, 0x07FF, 0x0FFF, 0x1FFF, 0x3FFF, 0x7FFF, 0xFFFF};
 static const uint16_t CodeLengthOrder[19] = {
     16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
-static const uint16_t LengthBase[31] = {
-    3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 15, 17, 19, 23, 27, 31,
-    35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258, 0, 0};
-static const uint16_t LengthExtra[31] = {
-    0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2,
-    3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0, OP_INVALID, OP_INVALID};
-static const uint16_t DistanceBase[30] = {
-    1, 2, 3, 4, 5, 7, 9, 13, 17, 25, 33, 49, 65, 97, 129, 193,
-    257, 385, 513, 769, 1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
-static const uint16_t DistanceExtra[30] = {
-    0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6,
-    7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
+// Lengths of symbols 257..287 and distances of codes 0..29 (RFC 1951 3.2.5):
+// the base and the number of extra bits of each. Made by MakeBaseTables
+// rather than stored: each base is the one before it plus the span of the
+// extra bits before it, and the extra bits grow by one every four lengths
+// and every two distances. Symbol 285 is length 258 with no extra bits;
+// 286 and 287 are invalid.
+static uint16_t LengthBase[31];
+static uint16_t LengthExtra[31];
+static uint16_t DistanceBase[30];
+static uint16_t DistanceExtra[30];
+
+static void MakeBaseTables(void) {
+    unsigned length = 3, distance = 1;
+    for (unsigned i = 0; i < 30; i++) {
+        unsigned extra = i < 8 ? 0 : (i - 4) >> 2;
+        LengthBase[i] = (uint16_t)length;
+        LengthExtra[i] = (uint16_t)extra;
+        length += 1u << extra;
+        extra = i < 4 ? 0 : (i - 2) >> 1;
+        DistanceBase[i] = (uint16_t)distance;
+        DistanceExtra[i] = (uint16_t)extra;
+        distance += 1u << extra;
+    }
+    LengthBase[28] = 258;
+    LengthExtra[28] = 0;
+    LengthBase[29] = 0;
+    LengthExtra[29] = LengthExtra[30] = OP_INVALID;
+}
 
 // Root widths of a dynamic block's literal/length and distance tables.
 int LiteralRootBits = 9;
@@ -69,13 +85,31 @@ int DistanceRootBits = 6;
 #define NEXT_BYTE()                                                               \
     (avail != 0 ? (avail--, cell = *in++, 8)                                      \
                 : (InputByte = cell, State.InputNext = in, State.InputAvail = 0,  \
-                   pulled = NextByte(&InputByte), in = State.InputNext,           \
+                   pulled = PullByte(), in = State.InputNext,                     \
                    avail = State.InputAvail, cell = InputByte, pulled))
-#define NEED(n)                                              \
+// need n, byte by byte.
+#define NEED_BYTES(n)                                        \
     while (k < (unsigned)(n)) {                              \
         if (NEXT_BYTE() == 0) past += 8;                     \
         b |= (uint32_t)cell << k;                            \
         k += 8;                                              \
+    }
+// need n, two bytes at a time while the input block holds them. Taking
+// bytes sooner than the next step needs them changes nothing that can be
+// seen: NextByte runs, and so refills or finds the input exhausted, at the
+// same steps as byte by byte, when every byte of the block has been taken
+// either way; until then no bit came from beyond the input.
+#define NEED(n)                                              \
+    while (k < (unsigned)(n)) {                              \
+        if (avail < 2) {                                     \
+            NEED_BYTES(n);                                   \
+            break;                                           \
+        }                                                    \
+        b |= (uint32_t)(in[0] | in[1] << 8) << k;            \
+        cell = in[1];                                        \
+        in += 2;                                             \
+        avail -= 2;                                          \
+        k += 16;                                             \
     }
 #define DROP(n) (b >>= (n), k -= (n))
 #define LOW(n) (b & BitMasks[n])
@@ -87,10 +121,14 @@ int DistanceRootBits = 6;
         if (op == OP_INVALID) goto done;            \
         DROP(e->Bits);                              \
         op -= OP_LITERAL;                           \
-        NEED(op);                                   \
+        NEED_BYTES(op);                             \
         e = e->Link + LOW(op);                      \
         op = e->Op;                                 \
     }
+
+// NextByte once per input block: out of line, since the data loops
+// expand NEED in several places.
+static __attribute__((noinline)) int PullByte(void) { return NextByte(&InputByte); }
 
 void FlushWindow(uint16_t count) {
     const uint8_t* from = State.Window;
@@ -111,7 +149,7 @@ void FlushWindow(uint16_t count) {
 // the data loops keep the state in locals.
 static void NeedBits(unsigned n) {
     while (BitCount < n) {
-        if (NextByte(&InputByte) == 0) BitsPastEnd += 8;
+        if (PullByte() == 0) BitsPastEnd += 8;
         BitBuffer |= (uint32_t)InputByte << BitCount;
         BitCount += 8;
     }
@@ -141,14 +179,31 @@ int DecodeStoredBlock(void) {
     // it (what the look-ahead of the previous block's last code left, less
     // the header's 3), so after the drop to a byte boundary and the 32 bits
     // of LEN and NLEN nothing is left over, and the stored bytes come
-    // straight from the input.
+    // straight from the input: what the input block holds goes over in
+    // spans as long as the window has room, and an empty block is refilled
+    // through NEXT_BYTE, which delivers its first byte. The reads, the
+    // window's flushes and the byte NextByte leaves in its cell are those of
+    // a copy byte by byte.
     LOAD_INPUT();
     unsigned w = WindowPos;
     uint8_t* window = State.Window;
     int result = INFLATE_BAD_DATA;
-    while (length--) {
-        if (NEXT_BYTE() == 0) goto done;
-        window[w++] = (uint8_t)cell;
+    while (length) {
+        unsigned span = 1;
+        if (avail == 0) {
+            if (NEXT_BYTE() == 0) goto done;
+            window[w] = (uint8_t)cell;
+        } else {
+            span = (unsigned)avail;
+            if (span > length) span = length;
+            if (span > WINDOW_SIZE - w) span = WINDOW_SIZE - w;
+            memcpy(window + w, in, span);
+            in += span;
+            avail -= (int)span;
+            cell = in[-1];
+        }
+        w += span;
+        length -= span;
         if (w == WINDOW_SIZE) {
             FlushWindow(WINDOW_SIZE);
             w = 0;
@@ -214,10 +269,12 @@ int DecodeBlockData(CodeTable literals, CodeTable distances, int literalWidth, i
     const uint32_t distanceMask = BitMasks[distanceWidth];
     if (!literals) goto done;  // a code without symbols
 
+    const CodeEntry* e;
+    unsigned op;
     for (;;) {
         NEED(literalWidth);
-        const CodeEntry* e = literals + (b & literalMask);
-        unsigned op = e->Op;
+        e = literals + (b & literalMask);
+        op = e->Op;
         RESOLVE(e, op);
         DROP(e->Bits);
         if (RAN_DRY()) goto done;
@@ -297,24 +354,38 @@ static int DecodeAndRelease(CodeTable literals, CodeTable distances, int literal
     return result ? INFLATE_BAD_DATA : INFLATE_OK;
 }
 
-int DecodeFixedBlock(void) {
-    uint16_t lengths[288];
-    int i;
-    for (i = 0; i < 288; i++) lengths[i] = i < 144 ? 8 : i < 256 ? 9 : i < 280 ? 7 : 8;
+// Builds the literal/length table from the first nl lengths and the
+// distance table from the nd lengths behind them, decodes the block's data
+// with them and releases them. A distance builder's result up to
+// `accepted` counts as complete: 1 for the fixed code, whose distance codes
+// 30 and 31 are left over, 0 for a dynamic block's.
+static int DecodeWithCodes(const uint16_t* lengths, unsigned nl, unsigned nd, int literalWidth,
+                           int distanceWidth, int accepted) {
     CodeTable literals, distances;
-    int literalWidth = FIXED_LITERAL_BITS;
-    int result = BuildCodeTable(lengths, 288, 257, LengthBase, LengthExtra, &literals, &literalWidth);
-    if (result != INFLATE_OK) return result;
+    int result = BuildCodeTable(lengths, (int)nl, 257, LengthBase, LengthExtra, &literals,
+                                &literalWidth);
+    if (result != INFLATE_OK) {
+        FreeCodeTable(literals);
+        return result;
+    }
     BlockTables[0] = literals;  // while the distance table is built
-
-    for (i = 0; i < 30; i++) lengths[i] = 5;
-    int distanceWidth = FIXED_DISTANCE_BITS;
-    result = BuildCodeTable(lengths, 30, 0, DistanceBase, DistanceExtra, &distances, &distanceWidth);
-    if (result > INFLATE_BAD_DATA) {
+    result = BuildCodeTable(lengths + nl, (int)nd, 0, DistanceBase, DistanceExtra, &distances,
+                            &distanceWidth);
+    if (result > accepted) {
+        FreeCodeTable(distances);
         ReleaseBlockTables();
         return result;
     }
     return DecodeAndRelease(literals, distances, literalWidth, distanceWidth);
+}
+
+int DecodeFixedBlock(void) {
+    // 288 literal/length lengths, then 30 distance lengths of 5.
+    uint16_t lengths[288 + 30];
+    for (int i = 0; i < 288 + 30; i++)
+        lengths[i] = i < 144 ? 8 : i < 256 ? 9 : i < 280 ? 7 : i < 288 ? 8 : 5;
+    return DecodeWithCodes(lengths, 288, 30, FIXED_LITERAL_BITS, FIXED_DISTANCE_BITS,
+                           INFLATE_BAD_DATA);
 }
 
 // Reads the code lengths of a dynamic block with its code-length code.
@@ -372,24 +443,8 @@ int DecodeDynamicBlock(void) {
     ReleaseBlockTables();
     if (result != INFLATE_OK) return result;
 
-    CodeTable literals, distances;
-    int literalWidth = LiteralRootBits;
-    result = BuildCodeTable(lengths, (int)literalCount, 257, LengthBase, LengthExtra, &literals,
-                            &literalWidth);
-    if (result != INFLATE_OK) {
-        FreeCodeTable(literals);
-        return result;
-    }
-    BlockTables[0] = literals;  // while the distance table is built
-    int distanceWidth = DistanceRootBits;
-    result = BuildCodeTable(lengths + literalCount, (int)distanceCount, 0, DistanceBase,
-                            DistanceExtra, &distances, &distanceWidth);
-    if (result != INFLATE_OK) {
-        FreeCodeTable(distances);
-        ReleaseBlockTables();
-        return result;
-    }
-    return DecodeAndRelease(literals, distances, literalWidth, distanceWidth);
+    return DecodeWithCodes(lengths, literalCount, distanceCount, LiteralRootBits, DistanceRootBits,
+                           INFLATE_OK);
 }
 
 int DecodeBlock(int* final) {
@@ -405,6 +460,7 @@ int DecodeBlock(int* final) {
 }
 
 int DecodeDeflateStream(void) {
+    MakeBaseTables();
     BitBuffer = 0;
     BitCount = 0;
     BitsPastEnd = 0;
