@@ -13,38 +13,35 @@ uint16_t WindowPos;
 uint16_t InputByte;
 uint16_t BitsPastEnd;
 
-static const uint16_t BitMasks[17] = {
-    0x0000, 0x0001, 0x0003, 0x0007, 0x000F, 0x001F, 0x003F, 0x007F, 0x00FF,
-    0x01FF, 0x03FF, 0x07FF, 0x0FFF, 0x1FFF, 0x3FFF, 0x7FFF, 0xFFFF};
-static const uint16_t CodeLengthOrder[19] = {
+// The low n bits, n = 0..16.
+#define MASK(n) ((1u << (n)) - 1)
+static const uint8_t CodeLengthOrder[19] = {
     16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
 // Lengths of symbols 257..287 and distances of codes 0..29 (RFC 1951 3.2.5):
-// the base and the number of extra bits of each. Made by MakeBaseTables
-// rather than stored: each base is the one before it plus the span of the
-// extra bits before it, and the extra bits grow by one every four lengths
-// and every two distances. Symbol 285 is length 258 with no extra bits;
-// 286 and 287 are invalid.
+// the number of extra bits of each, and its base, which MakeBaseTables
+// makes from them rather than have them stored: each base is the one before
+// it plus the span of the extra bits before it. Symbol 285 is length 258
+// with no extra bits; 286 and 287 are invalid.
+static const uint8_t LengthExtra[31] = {
+    0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2,
+    3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0, OP_INVALID, OP_INVALID};
+static const uint8_t DistanceExtra[30] = {
+    0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6,
+    7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
 static uint16_t LengthBase[31];
-static uint16_t LengthExtra[31];
 static uint16_t DistanceBase[30];
-static uint16_t DistanceExtra[30];
 
 static void MakeBaseTables(void) {
     unsigned length = 3, distance = 1;
     for (unsigned i = 0; i < 30; i++) {
-        unsigned extra = i < 8 ? 0 : (i - 4) >> 2;
-        LengthBase[i] = (uint16_t)length;
-        LengthExtra[i] = (uint16_t)extra;
-        length += 1u << extra;
-        extra = i < 4 ? 0 : (i - 2) >> 1;
+        if (i < 28) {
+            LengthBase[i] = (uint16_t)length;
+            length += 1u << LengthExtra[i];
+        }
         DistanceBase[i] = (uint16_t)distance;
-        DistanceExtra[i] = (uint16_t)extra;
-        distance += 1u << extra;
+        distance += 1u << DistanceExtra[i];
     }
     LengthBase[28] = 258;
-    LengthExtra[28] = 0;
-    LengthBase[29] = 0;
-    LengthExtra[29] = LengthExtra[30] = OP_INVALID;
 }
 
 // Root widths of a dynamic block's literal/length and distance tables.
@@ -112,7 +109,7 @@ int DistanceRootBits = 6;
         k += 16;                                             \
     }
 #define DROP(n) (b >>= (n), k -= (n))
-#define LOW(n) (b & BitMasks[n])
+#define LOW(n) (b & MASK(n))
 #define RAN_DRY() (k < past)
 // Follows links into sub-tables until e is the entry of a code, with op its
 // op; an invalid code leaves through `done`.
@@ -163,7 +160,7 @@ static void DropBits(unsigned n) {
 // need n, then the low n bits, dropped.
 static unsigned TakeBits(unsigned n) {
     NeedBits(n);
-    unsigned value = BitBuffer & BitMasks[n];
+    unsigned value = BitBuffer & MASK(n);
     DropBits(n);
     return value;
 }
@@ -265,8 +262,8 @@ int DecodeBlockData(CodeTable literals, CodeTable distances, int literalWidth, i
     unsigned w = WindowPos;
     uint8_t* window = State.Window;
     int result = INFLATE_BAD_DATA;
-    const uint32_t literalMask = BitMasks[literalWidth];
-    const uint32_t distanceMask = BitMasks[distanceWidth];
+    const uint32_t literalMask = MASK(literalWidth);
+    const uint32_t distanceMask = MASK(distanceWidth);
     if (!literals) goto done;  // a code without symbols
 
     const CodeEntry* e;
@@ -395,7 +392,7 @@ static int ReadCodeLengths(CodeTable table, int width, uint16_t* lengths, unsign
     if (!table) return INFLATE_BAD_DATA;
     while (stored < total) {
         NeedBits((unsigned)width);
-        const CodeEntry* e = table + (BitBuffer & BitMasks[width]);
+        const CodeEntry* e = table + (BitBuffer & MASK(width));
         DropBits(e->Bits);
         if (e->Op == OP_INVALID) return INFLATE_BAD_DATA;  // the spare pattern of a one-bit code
         unsigned symbol = e->Value;
