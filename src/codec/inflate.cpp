@@ -13,8 +13,12 @@ uint16_t WindowPos;
 uint16_t InputByte;
 uint16_t BitsPastEnd;
 
-// The low n bits, n = 0..16.
+// The low n bits, n = 0..16: from a table in the data loops, where a shift
+// by a variable count would tie up a register that i686 code lacks.
 #define MASK(n) ((1u << (n)) - 1)
+static const uint16_t BitMasks[17] = {
+    0x0000, 0x0001, 0x0003, 0x0007, 0x000F, 0x001F, 0x003F, 0x007F, 0x00FF,
+    0x01FF, 0x03FF, 0x07FF, 0x0FFF, 0x1FFF, 0x3FFF, 0x7FFF, 0xFFFF};
 static const uint8_t CodeLengthOrder[19] = {
     16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
 // Lengths of symbols 257..287 and distances of codes 0..29 (RFC 1951 3.2.5):
@@ -109,7 +113,7 @@ int DistanceRootBits = 6;
         k += 16;                                             \
     }
 #define DROP(n) (b >>= (n), k -= (n))
-#define LOW(n) (b & MASK(n))
+#define LOW(n) (b & BitMasks[n])
 #define RAN_DRY() (k < past)
 // Follows links into sub-tables until e is the entry of a code, with op its
 // op; an invalid code leaves through `done`.
