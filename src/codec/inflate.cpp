@@ -95,7 +95,8 @@ int DistanceRootBits = 6;
         b |= (uint32_t)cell << k;                            \
         k += 8;                                              \
     }
-// need n, two bytes at a time while the input block holds them. Taking
+// need n, two bytes at a time while the input block holds them (n is at
+// most 15, so k stays at most 30). Taking
 // bytes sooner than the next step needs them changes nothing that can be
 // seen: NextByte runs, and so refills or finds the input exhausted, at the
 // same steps as byte by byte, when every byte of the block has been taken
@@ -176,10 +177,11 @@ int DecodeStoredBlock(void) {
     unsigned length = TakeBits(16);
     if (length != (~TakeBits(16) & 0xFFFF) || RanDry()) return INFLATE_BAD_DATA;
 
-    // The bit buffer is empty now: a block starts with at most 18 bits in
-    // it (what the look-ahead of the previous block's last code left, less
-    // the header's 3), so after the drop to a byte boundary and the 32 bits
-    // of LEN and NLEN nothing is left over, and the stored bytes come
+    // The bit buffer is empty now: a block starts with at most 26 bits in
+    // it (what the previous block's last code left of the up to 30 that a
+    // two-byte need may hold, less the header's 3), so at most 24 remain at
+    // the byte boundary, the 32 bits of LEN and NLEN take them and whole
+    // bytes after them, nothing is left over, and the stored bytes come
     // straight from the input: what the input block holds goes over in
     // spans as long as the window has room, and an empty block is refilled
     // through NEXT_BYTE, which delivers its first byte. The reads, the
