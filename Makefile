@@ -4,6 +4,7 @@
 #   make build  build only
 #   make bench  build the benchmarks without sanitizers, optimised, and run them
 #   make bench-e2e  the self-extractor against a zlib reference extractor under Wine
+#   make bench-i686 the decoder built as the stub builds it against zlib, under Wine
 #   make fuzz   run each fuzz target for FUZZ_SECONDS (default 600) on one core
 BUILD   ?= build
 WIN32   := $(BUILD)/win32
@@ -13,7 +14,7 @@ FUZZ    := $(BUILD)/fuzz
 JOBS    ?= 2
 FUZZ_SECONDS ?= 600
 
-.PHONY: setup build test demo clean bench bench-e2e fuzz fuzz-build
+.PHONY: setup build test demo clean bench bench-e2e bench-i686 fuzz fuzz-build
 
 setup:
 	@bash scripts/setup.sh
@@ -72,6 +73,12 @@ bench-e2e: build $(BENCH_E2E)/reference_unzip.exe $(BENCH_E2E)/window_floor.exe
 	    --stub $(WIN32)/src/ui/quonda-sfx.exe --reference $(BENCH_E2E)/reference_unzip.exe \
 	    --window-floor $(BENCH_E2E)/window_floor.exe \
 	    --work $(BENCH_E2E) --rounds $(E2E_ROUNDS) --archives $(E2E_ARCHIVES)
+
+# The decoder as the stub builds it (i686, -Oz) against Debian's zlib for
+# mingw-w64, under Wine, on the corpus of `make bench`: see bench/README.md.
+I686_ROUNDS ?= 5
+bench-i686: build
+	@bash bench/i686/run.sh $(BUILD) $(I686_ROUNDS)
 
 demo: build
 	@bash scripts/demo.sh $(BUILD)

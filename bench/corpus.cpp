@@ -4,8 +4,11 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <random>
+#include <zlib.h>
 
 #include "support/inflate_driver.h"
 
@@ -60,7 +63,84 @@ void PutLittle(Bytes& out, T value) {
     out.insert(out.end(), bytes, bytes + sizeof(T));
 }
 
+namespace fs = std::filesystem;
+
+// Regular files (not links) below the roots whose names end in `suffix`,
+// sorted, so every run reads them in the same order.
+std::vector<fs::path> FilesBelow(const std::vector<fs::path>& roots, bool recursive,
+                                 const std::string& suffix) {
+    std::vector<fs::path> files;
+    auto take = [&](const fs::directory_entry& entry) {
+        const std::string name = entry.path().filename().string();
+        if (entry.is_regular_file() && !entry.is_symlink() && name.size() >= suffix.size() &&
+            name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+            files.push_back(entry.path());
+    };
+    std::error_code error;
+    for (const fs::path& root : roots) {
+        if (!fs::is_directory(root, error)) continue;
+        if (recursive) {
+            for (fs::recursive_directory_iterator it(root, error), end; !error && it != end;
+                 it.increment(error))
+                take(*it);
+        } else {
+            for (fs::directory_iterator it(root, error), end; !error && it != end; it.increment(error))
+                take(*it);
+        }
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+Bytes ReadWhole(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A gzip file unpacked (zlib with window bits 16 + 15); empty when it is not one.
+Bytes Gunzip(const Bytes& packed) {
+    z_stream z{};
+    if (inflateInit2(&z, 16 + 15) != Z_OK) return {};
+    Bytes out;
+    uint8_t chunk[65536];
+    z.next_in = const_cast<Bytef*>(packed.data());
+    z.avail_in = static_cast<uInt>(packed.size());
+    int rc;
+    do {
+        z.next_out = chunk;
+        z.avail_out = sizeof chunk;
+        rc = inflate(&z, Z_NO_FLUSH);
+        out.insert(out.end(), chunk, chunk + (sizeof chunk - z.avail_out));
+    } while (rc == Z_OK);
+    inflateEnd(&z);
+    return rc == Z_STREAM_END ? out : Bytes();
+}
+
+// Whole files, in order, until `size` bytes are there; cut to `size`.
+Bytes Concatenate(const std::vector<fs::path>& files, size_t size, Bytes (*transform)(const Bytes&)) {
+    Bytes out;
+    for (const fs::path& file : files) {
+        if (out.size() >= size) break;
+        Bytes bytes = ReadWhole(file);
+        if (transform) bytes = transform(bytes);
+        out.insert(out.end(), bytes.begin(), bytes.end());
+    }
+    if (out.size() > size) out.resize(size);
+    return out;
+}
+
 }  // namespace
+
+Bytes ManualPages(size_t size) {
+    std::vector<fs::path> roots;
+    for (int section = 1; section <= 9; section++)
+        roots.push_back("/usr/share/man/man" + std::to_string(section));
+    return Concatenate(FilesBelow(roots, false, ".gz"), size, Gunzip);
+}
+
+Bytes CHeaders(size_t size) { return Concatenate(FilesBelow({"/usr/include"}, true, ".h"), size, nullptr); }
+
+Bytes Programs(size_t size) { return Concatenate(FilesBelow({"/usr/bin"}, false, ""), size, nullptr); }
 
 Bytes TextLike(size_t size) {
     std::mt19937 random(1951);
@@ -210,10 +290,19 @@ std::vector<Sample> MakeCorpus(size_t size) {
                           {"records", StructuredRecords, {6}},
                           {"code", MachineCodeLike, {6}},
                           {"random", Incompressible, {6}},
-                          {"repetitive", HighlyRepetitive, {6}}};
+                          {"repetitive", HighlyRepetitive, {6}},
+                          {"manpages", ManualPages, {6}},
+                          {"headers", CHeaders, {6}},
+                          {"programs", Programs, {6}}};
     std::vector<Sample> corpus;
     for (const Kind& kind : kinds) {
         Bytes data = kind.make(size);
+        if (data.size() < size) {
+            std::fprintf(stderr, "quonda_bench: %s: %s\n", kind.name,
+                         data.empty() ? "no such files here, left out"
+                                      : "fewer bytes than asked for, measured as they are");
+            if (data.empty()) continue;
+        }
         for (int level : kind.levels) {
             Sample sample;
             sample.name = std::string(kind.name) + "/" + std::to_string(level);

@@ -27,6 +27,14 @@ Bytes Incompressible(size_t size);
 // with a counter: long matches at short distances.
 Bytes HighlyRepetitive(size_t size);
 
+// Real files of this machine, whole and in sorted path order, up to `size`
+// bytes (empty when there are none): the English manual pages (the .gz files
+// in /usr/share/man/man1 to man9, unpacked with zlib), the C headers under
+// /usr/include, the programs in /usr/bin.
+Bytes ManualPages(size_t size);
+Bytes CHeaders(size_t size);
+Bytes Programs(size_t size);
+
 // One input of the benchmarks: the data and its raw DEFLATE stream.
 struct Sample {
     std::string name;  // kind and level, e.g. "text/6"
@@ -35,7 +43,9 @@ struct Sample {
     int level;
 };
 
-// The whole corpus: every kind at level 6, text also at levels 1 and 9.
+// The whole corpus: every kind at level 6, text also at levels 1 and 9. A
+// kind of real files that this machine lacks is left out, with a note on
+// standard error.
 std::vector<Sample> MakeCorpus(size_t size);
 
 }  // namespace quonda_bench

@@ -2,6 +2,11 @@
 // Benchmark flags, and ends with one table of ours against zlib.
 //
 //   quonda_bench [--corpus_mib=N] [--benchmark_filter=...] [other benchmark flags]
+//   quonda_bench [--corpus_mib=N] --write_corpus=DIR
+//
+// --write_corpus writes the corpus for the i686 benchmark under Wine
+// (bench/i686) instead of running anything: DIR/list.txt with one sample
+// name a line ("/" written as "-"), and NAME.data and NAME.deflate.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -10,6 +15,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 
@@ -108,6 +115,22 @@ benchmark::ConsoleReporter::OutputOptions ConsoleOptions(int argc, char** argv) 
     return static_cast<benchmark::ConsoleReporter::OutputOptions>(options);
 }
 
+bool WriteCorpus(const std::vector<quonda_bench::Sample>& corpus, const std::string& dir) {
+    std::filesystem::create_directories(dir);
+    std::ofstream list(dir + "/list.txt");
+    for (const auto& sample : corpus) {
+        std::string name = sample.name;
+        std::replace(name.begin(), name.end(), '/', '-');
+        std::ofstream(dir + "/" + name + ".data", std::ios::binary)
+            .write(reinterpret_cast<const char*>(sample.data.data()), std::streamsize(sample.data.size()));
+        std::ofstream(dir + "/" + name + ".deflate", std::ios::binary)
+            .write(reinterpret_cast<const char*>(sample.stream.data()),
+                   std::streamsize(sample.stream.size()));
+        list << name << "\n";
+    }
+    return bool(list);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -116,13 +139,16 @@ int main(int argc, char** argv) {
     const auto consoleOptions = ConsoleOptions(argc, argv);
     benchmark::Initialize(&argc, argv);
     const size_t mib = std::strtoul(FlagValue(argc, argv, "corpus_mib", "4").c_str(), nullptr, 10);
+    const std::string corpusDir = FlagValue(argc, argv, "write_corpus", "");
     argc = static_cast<int>(std::remove_if(argv + 1, argv + argc, [](const char* arg) {
-                                return std::strncmp(arg, "--corpus_mib=", 13) == 0;
+                                return std::strncmp(arg, "--corpus_mib=", 13) == 0 ||
+                                       std::strncmp(arg, "--write_corpus=", 15) == 0;
                             }) - argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv) || mib == 0) return 1;
-    WarnAboutTheBuild();
 
     const std::vector<quonda_bench::Sample> corpus = quonda_bench::MakeCorpus(mib << 20);
+    if (!corpusDir.empty()) return WriteCorpus(corpus, corpusDir) ? 0 : 1;
+    WarnAboutTheBuild();
     quonda_bench::RegisterInflateBenchmarks(corpus);
     quonda_bench::RegisterCrcBenchmarks(corpus.front().data);
 

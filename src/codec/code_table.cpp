@@ -10,7 +10,7 @@
 #define MAX_SYMBOLS   288
 
 int BuildCodeTable(const uint16_t* lengths, int n, int s, const uint16_t* base,
-                   const uint16_t* extra, CodeTable* table, int* width) {
+                   const uint8_t* extra, CodeTable* table, int* width) {
     int count[MAX_CODE_BITS + 1];
     for (int i = 0; i <= MAX_CODE_BITS; i++) count[i] = 0;
     for (int i = 0; i < n; i++) count[lengths[i]]++;

@@ -13,23 +13,40 @@ uint16_t WindowPos;
 uint16_t InputByte;
 uint16_t BitsPastEnd;
 
+// The low n bits, n = 0..16: from a table in the data loops, where a shift
+// by a variable count would tie up a register that i686 code lacks.
+#define MASK(n) ((1u << (n)) - 1)
 static const uint16_t BitMasks[17] = {
     0x0000, 0x0001, 0x0003, 0x0007, 0x000F, 0x001F, 0x003F, 0x007F, 0x00FF,
     0x01FF, 0x03FF, 0x07FF, 0x0FFF, 0x1FFF, 0x3FFF, 0x7FFF, 0xFFFF};
-static const uint16_t CodeLengthOrder[19] = {
+static const uint8_t CodeLengthOrder[19] = {
     16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
-static const uint16_t LengthBase[31] = {
-    3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 15, 17, 19, 23, 27, 31,
-    35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258, 0, 0};
-static const uint16_t LengthExtra[31] = {
+// Lengths of symbols 257..287 and distances of codes 0..29 (RFC 1951 3.2.5):
+// the number of extra bits of each, and its base, which MakeBaseTables
+// makes from them rather than have them stored: each base is the one before
+// it plus the span of the extra bits before it. Symbol 285 is length 258
+// with no extra bits; 286 and 287 are invalid.
+static const uint8_t LengthExtra[31] = {
     0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2,
     3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0, OP_INVALID, OP_INVALID};
-static const uint16_t DistanceBase[30] = {
-    1, 2, 3, 4, 5, 7, 9, 13, 17, 25, 33, 49, 65, 97, 129, 193,
-    257, 385, 513, 769, 1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
-static const uint16_t DistanceExtra[30] = {
+static const uint8_t DistanceExtra[30] = {
     0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6,
     7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
+static uint16_t LengthBase[31];
+static uint16_t DistanceBase[30];
+
+static void MakeBaseTables(void) {
+    unsigned length = 3, distance = 1;
+    for (unsigned i = 0; i < 30; i++) {
+        if (i < 28) {
+            LengthBase[i] = (uint16_t)length;
+            length += 1u << LengthExtra[i];
+        }
+        DistanceBase[i] = (uint16_t)distance;
+        distance += 1u << DistanceExtra[i];
+    }
+    LengthBase[28] = 258;
+}
 
 // Root widths of a dynamic block's literal/length and distance tables.
 const int LiteralRootBits = 9;
@@ -69,13 +86,32 @@ const int DistanceRootBits = 6;
 #define NEXT_BYTE()                                                               \
     (avail != 0 ? (avail--, cell = *in++, 8)                                      \
                 : (InputByte = cell, State.InputNext = in, State.InputAvail = 0,  \
-                   pulled = NextByte(&InputByte), in = State.InputNext,           \
+                   pulled = PullByte(), in = State.InputNext,                     \
                    avail = State.InputAvail, cell = InputByte, pulled))
-#define NEED(n)                                              \
+// need n, byte by byte.
+#define NEED_BYTES(n)                                        \
     while (k < (unsigned)(n)) {                              \
         if (NEXT_BYTE() == 0) past += 8;                     \
         b |= (uint32_t)cell << k;                            \
         k += 8;                                              \
+    }
+// need n, two bytes at a time while the input block holds them (n is at
+// most 15, so k stays at most 30). Taking
+// bytes sooner than the next step needs them changes nothing that can be
+// seen: NextByte runs, and so refills or finds the input exhausted, at the
+// same steps as byte by byte, when every byte of the block has been taken
+// either way; until then no bit came from beyond the input.
+#define NEED(n)                                              \
+    while (k < (unsigned)(n)) {                              \
+        if (avail < 2) {                                     \
+            NEED_BYTES(n);                                   \
+            break;                                           \
+        }                                                    \
+        b |= (uint32_t)(in[0] | in[1] << 8) << k;            \
+        cell = in[1];                                        \
+        in += 2;                                             \
+        avail -= 2;                                          \
+        k += 16;                                             \
     }
 #define DROP(n) (b >>= (n), k -= (n))
 #define LOW(n) (b & BitMasks[n])
@@ -87,10 +123,14 @@ const int DistanceRootBits = 6;
         if (op == OP_INVALID) goto done;            \
         DROP(e->Bits);                              \
         op -= OP_LITERAL;                           \
-        NEED(op);                                   \
+        NEED_BYTES(op);                             \
         e = e->Link + LOW(op);                      \
         op = e->Op;                                 \
     }
+
+// NextByte once per input block: out of line, since the data loops
+// expand NEED in several places.
+static __attribute__((noinline)) int PullByte(void) { return NextByte(&InputByte); }
 
 void FlushWindow(uint16_t count) {
     const uint8_t* from = State.Window;
@@ -111,7 +151,7 @@ void FlushWindow(uint16_t count) {
 // the data loops keep the state in locals.
 static void NeedBits(unsigned n) {
     while (BitCount < n) {
-        if (NextByte(&InputByte) == 0) BitsPastEnd += 8;
+        if (PullByte() == 0) BitsPastEnd += 8;
         BitBuffer |= (uint32_t)InputByte << BitCount;
         BitCount += 8;
     }
@@ -125,7 +165,7 @@ static void DropBits(unsigned n) {
 // need n, then the low n bits, dropped.
 static unsigned TakeBits(unsigned n) {
     NeedBits(n);
-    unsigned value = BitBuffer & BitMasks[n];
+    unsigned value = BitBuffer & MASK(n);
     DropBits(n);
     return value;
 }
@@ -137,18 +177,36 @@ int DecodeStoredBlock(void) {
     unsigned length = TakeBits(16);
     if (length != (~TakeBits(16) & 0xFFFF) || RanDry()) return INFLATE_BAD_DATA;
 
-    // The bit buffer is empty now: a block starts with at most 18 bits in
-    // it (what the look-ahead of the previous block's last code left, less
-    // the header's 3), so after the drop to a byte boundary and the 32 bits
-    // of LEN and NLEN nothing is left over, and the stored bytes come
-    // straight from the input.
+    // The bit buffer is empty now: a block starts with at most 26 bits in
+    // it (what the previous block's last code left of the up to 30 that a
+    // two-byte need may hold, less the header's 3), so at most 24 remain at
+    // the byte boundary, the 32 bits of LEN and NLEN take them and whole
+    // bytes after them, nothing is left over, and the stored bytes come
+    // straight from the input: what the input block holds goes over in
+    // spans as long as the window has room, and an empty block is refilled
+    // through NEXT_BYTE, which delivers its first byte. The reads, the
+    // window's flushes and the byte NextByte leaves in its cell are those of
+    // a copy byte by byte.
     LOAD_INPUT();
     unsigned w = WindowPos;
     uint8_t* window = State.Window;
     int result = INFLATE_BAD_DATA;
-    while (length--) {
-        if (NEXT_BYTE() == 0) goto done;
-        window[w++] = (uint8_t)cell;
+    while (length) {
+        unsigned span = 1;
+        if (avail == 0) {
+            if (NEXT_BYTE() == 0) goto done;
+            window[w] = (uint8_t)cell;
+        } else {
+            span = (unsigned)avail;
+            if (span > length) span = length;
+            if (span > WINDOW_SIZE - w) span = WINDOW_SIZE - w;
+            memcpy(window + w, in, span);
+            in += span;
+            avail -= (int)span;
+            cell = in[-1];
+        }
+        w += span;
+        length -= span;
         if (w == WINDOW_SIZE) {
             FlushWindow(WINDOW_SIZE);
             w = 0;
@@ -210,14 +268,16 @@ int DecodeBlockData(CodeTable literals, CodeTable distances, int literalWidth, i
     unsigned w = WindowPos;
     uint8_t* window = State.Window;
     int result = INFLATE_BAD_DATA;
-    const uint32_t literalMask = BitMasks[literalWidth];
-    const uint32_t distanceMask = BitMasks[distanceWidth];
+    const uint32_t literalMask = MASK(literalWidth);
+    const uint32_t distanceMask = MASK(distanceWidth);
     if (!literals) goto done;  // a code without symbols
 
+    const CodeEntry* e;
+    unsigned op;
     for (;;) {
         NEED(literalWidth);
-        const CodeEntry* e = literals + (b & literalMask);
-        unsigned op = e->Op;
+        e = literals + (b & literalMask);
+        op = e->Op;
         RESOLVE(e, op);
         DROP(e->Bits);
         if (RAN_DRY()) goto done;
@@ -297,24 +357,38 @@ static int DecodeAndRelease(CodeTable literals, CodeTable distances, int literal
     return result ? INFLATE_BAD_DATA : INFLATE_OK;
 }
 
-int DecodeFixedBlock(void) {
-    uint16_t lengths[288];
-    int i;
-    for (i = 0; i < 288; i++) lengths[i] = i < 144 ? 8 : i < 256 ? 9 : i < 280 ? 7 : 8;
+// Builds the literal/length table from the first nl lengths and the
+// distance table from the nd lengths behind them, decodes the block's data
+// with them and releases them. A distance builder's result up to
+// `accepted` counts as complete: 1 for the fixed code, whose distance codes
+// 30 and 31 are left over, 0 for a dynamic block's.
+static int DecodeWithCodes(const uint16_t* lengths, unsigned nl, unsigned nd, int literalWidth,
+                           int distanceWidth, int accepted) {
     CodeTable literals, distances;
-    int literalWidth = FIXED_LITERAL_BITS;
-    int result = BuildCodeTable(lengths, 288, 257, LengthBase, LengthExtra, &literals, &literalWidth);
-    if (result != INFLATE_OK) return result;
+    int result = BuildCodeTable(lengths, (int)nl, 257, LengthBase, LengthExtra, &literals,
+                                &literalWidth);
+    if (result != INFLATE_OK) {
+        FreeCodeTable(literals);
+        return result;
+    }
     BlockTables[0] = literals;  // while the distance table is built
-
-    for (i = 0; i < 30; i++) lengths[i] = 5;
-    int distanceWidth = FIXED_DISTANCE_BITS;
-    result = BuildCodeTable(lengths, 30, 0, DistanceBase, DistanceExtra, &distances, &distanceWidth);
-    if (result > INFLATE_BAD_DATA) {
+    result = BuildCodeTable(lengths + nl, (int)nd, 0, DistanceBase, DistanceExtra, &distances,
+                            &distanceWidth);
+    if (result > accepted) {
+        FreeCodeTable(distances);
         ReleaseBlockTables();
         return result;
     }
     return DecodeAndRelease(literals, distances, literalWidth, distanceWidth);
+}
+
+int DecodeFixedBlock(void) {
+    // 288 literal/length lengths, then 30 distance lengths of 5.
+    uint16_t lengths[288 + 30];
+    for (int i = 0; i < 288 + 30; i++)
+        lengths[i] = i < 144 ? 8 : i < 256 ? 9 : i < 280 ? 7 : i < 288 ? 8 : 5;
+    return DecodeWithCodes(lengths, 288, 30, FIXED_LITERAL_BITS, FIXED_DISTANCE_BITS,
+                           INFLATE_BAD_DATA);
 }
 
 // Reads the code lengths of a dynamic block with its code-length code.
@@ -324,7 +398,7 @@ static int ReadCodeLengths(CodeTable table, int width, uint16_t* lengths, unsign
     if (!table) return INFLATE_BAD_DATA;
     while (stored < total) {
         NeedBits((unsigned)width);
-        const CodeEntry* e = table + (BitBuffer & BitMasks[width]);
+        const CodeEntry* e = table + (BitBuffer & MASK(width));
         DropBits(e->Bits);
         if (e->Op == OP_INVALID) return INFLATE_BAD_DATA;  // the spare pattern of a one-bit code
         unsigned symbol = e->Value;
@@ -372,24 +446,8 @@ int DecodeDynamicBlock(void) {
     ReleaseBlockTables();
     if (result != INFLATE_OK) return result;
 
-    CodeTable literals, distances;
-    int literalWidth = LiteralRootBits;
-    result = BuildCodeTable(lengths, (int)literalCount, 257, LengthBase, LengthExtra, &literals,
-                            &literalWidth);
-    if (result != INFLATE_OK) {
-        FreeCodeTable(literals);
-        return result;
-    }
-    BlockTables[0] = literals;  // while the distance table is built
-    int distanceWidth = DistanceRootBits;
-    result = BuildCodeTable(lengths + literalCount, (int)distanceCount, 0, DistanceBase,
-                            DistanceExtra, &distances, &distanceWidth);
-    if (result != INFLATE_OK) {
-        FreeCodeTable(distances);
-        ReleaseBlockTables();
-        return result;
-    }
-    return DecodeAndRelease(literals, distances, literalWidth, distanceWidth);
+    return DecodeWithCodes(lengths, literalCount, distanceCount, LiteralRootBits, DistanceRootBits,
+                           INFLATE_OK);
 }
 
 int DecodeBlock(int* final) {
@@ -405,6 +463,7 @@ int DecodeBlock(int* final) {
 }
 
 int DecodeDeflateStream(void) {
+    MakeBaseTables();
     BitBuffer = 0;
     BitCount = 0;
     BitsPastEnd = 0;

@@ -54,7 +54,7 @@ void FlushWindow(uint16_t count);
 // symbol v >= s takes base[v - s] and extra[v - s]. *width: the requested
 // root width in, the actual one out. 0 complete, 1 incomplete, 2 over-subscribed.
 int  BuildCodeTable(const uint16_t* lengths, int n, int s, const uint16_t* base,
-                    const uint16_t* extra, CodeTable* table, int* width);
+                    const uint8_t* extra, CodeTable* table, int* width);
 void FreeCodeTable(CodeTable table);
 
 // A run that unwinds from inside a block (a read or write error, an abort)

@@ -3,15 +3,19 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 
 #include "codec/inflate.h"
 #include "container/sfx_state.h"
+#include "extract/input_buffer.h"
 #include "platform/posix/test_control.h"
 #include "support/deflate_writer.h"
+#include "support/entry_reader.h"
 #include "support/inflate_driver.h"
 #include "support/own_file_fixture.h"
+#include "support/scratch_folder.h"
 #include "resources/fixed_texts.h"
 #include "ui/guard.h"
 
@@ -580,6 +584,131 @@ TEST_F(InflateTest, NoMemoryAtAnyPointOfABlockLeavesNoTableBehind) {
         }
         // The sweep went through the allocations of more than one table.
         EXPECT_GT(failures, 200);
+    }
+}
+
+// What zlib decodes of the first `cut` bytes of a stream: every symbol whose
+// bits all lie within them.
+size_t ZlibDecodesOfPrefix(const Bytes& stream, size_t cut, size_t room) {
+    z_stream z{};
+    if (inflateInit2(&z, -15) != Z_OK) return 0;
+    Bytes out(room + 1);
+    z.next_in = const_cast<Bytef*>(stream.data());
+    z.avail_in = static_cast<uInt>(cut);
+    z.next_out = out.data();
+    z.avail_out = static_cast<uInt>(out.size());
+    inflate(&z, Z_SYNC_FLUSH);
+    size_t produced = z.total_out;
+    inflateEnd(&z);
+    return produced;
+}
+
+// A stream read as an extraction reads an entry: from a file, in reads of
+// 2048 bytes, the first `size` bytes of it; the output through the sink in
+// file mode into another file.
+struct FileDecoded {
+    int result;
+    Bytes written;   // what reached the output file in full blocks
+    uint32_t reads;  // reads of the input
+};
+
+FileDecoded DecodeFromFile(const quonda_test::ScratchFolder& folder, const Bytes& stream,
+                           size_t size) {
+    quonda_test::WriteHostFile(folder / "stream", stream);
+    quonda_test::PrepareDecoder();
+    if (!State.InputBuffer) State.InputBuffer = static_cast<uint8_t*>(LocalAlloc(LPTR, IO_BLOCK));
+    if (!State.OutputBuffer) State.OutputBuffer = static_cast<uint8_t*>(LocalAlloc(LPTR, IO_BLOCK));
+    static uint32_t reads;
+    reads = 0;
+    platform::FailReads([](HFILE, LONG, UINT) {
+        reads++;
+        return false;
+    });
+    State.ArchiveFile = _lopen(platform::WindowsPath(folder / "stream").c_str(), OF_READ);
+    State.OutputFile = _lcreat(platform::WindowsPath(folder / "out").c_str(), 0);
+    State.CompressedLeft = static_cast<uint32_t>(size);
+    State.InputAvail = 0;
+    State.MemoryMode = 0;
+    State.OutputNext = State.OutputBuffer;
+    State.OutputCount = 0;
+    State.CrcValue = 0xFFFFFFFFu;
+    State.BytesWritten = 0;
+    State.LastMeterMark = 0x7FFFFFFFu;  // the Meter is not the decoder's business
+    int result = DecodeDeflateStream();
+    _lclose(State.ArchiveFile);
+    _lclose(State.OutputFile);
+    State.ArchiveFile = State.OutputFile = 0;
+    platform::FailReads(nullptr);
+    return {result, quonda_test::ReadHostFile(folder / "out"), reads};
+}
+
+// Streams whose stored blocks and literal runs cross the 2048-byte input
+// blocks and the end of the window, read from a file as an entry is: the
+// whole stream decodes to its data, and a stream cut short around each input
+// block's end (where the decoder refills) and at a spread of other points
+// is refused with what zlib decodes of it flushed in whole windows, no more.
+TEST_F(InflateTest, StreamsReadInInputBlocksAcrossTheWindowEnd) {
+    struct Case {
+        const char* name;
+        Bytes data;
+        Bytes stream;
+    };
+    std::vector<Case> cases;
+    {
+        // 1001 literals put the stored bytes at odd places in the window and
+        // the input; 65535 stored bytes then cross the window's end twice.
+        Bytes data = TextLike(1001, 5);
+        BitWriter out;
+        FixedHeader(out, false);
+        for (uint8_t byte : data) FixedLiteral(out, byte);
+        FixedLiteral(out, 256);
+        Bytes stored = RandomBytes(65535, 9);
+        StoredBlock(out, false, stored);
+        Bytes tail = RandomBytes(3000, 10);
+        StoredBlock(out, true, tail);
+        data.insert(data.end(), stored.begin(), stored.end());
+        data.insert(data.end(), tail.begin(), tail.end());
+        cases.push_back({"stored blocks across refills and the window's end", data, out.Finish()});
+    }
+    {
+        Bytes data = TextLike(70000, 6);
+        cases.push_back({"literals only (Huffman only)", data, RawDeflate(data, 6, Z_HUFFMAN_ONLY)});
+    }
+    {
+        Bytes data = TextLike(70000, 8);
+        cases.push_back({"literals and back-references", data, RawDeflate(data, 1)});
+    }
+    {
+        Bytes data = RandomBytes(70000, 12);
+        cases.push_back({"stored by zlib", data, RawDeflate(data, 6)});
+    }
+
+    quonda_test::ScratchFolder folder("inflate");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FileDecoded whole = DecodeFromFile(folder, c.stream, c.stream.size());
+        ASSERT_EQ(whole.result, INFLATE_OK);
+        // The last, partial block stays in the sink; the rest is written.
+        size_t full = c.data.size() - static_cast<size_t>(State.OutputCount);
+        ASSERT_EQ(whole.written.size(), full);
+        ASSERT_TRUE(std::equal(whole.written.begin(), whole.written.end(), c.data.begin()));
+        EXPECT_EQ(whole.reads, (c.stream.size() + INPUT_BLOCK - 1) / INPUT_BLOCK);
+
+        std::vector<size_t> cuts;
+        for (size_t end = INPUT_BLOCK; end < c.stream.size(); end += INPUT_BLOCK)
+            for (size_t cut = end - 3; cut <= end + 3 && cut < c.stream.size(); cut++)
+                cuts.push_back(cut);
+        for (size_t cut = 1; cut < c.stream.size(); cut += c.stream.size() / 97 + 1) cuts.push_back(cut);
+        for (size_t cut : cuts) {
+            FileDecoded cutShort = DecodeFromFile(folder, c.stream, cut);
+            size_t decoded = ZlibDecodesOfPrefix(c.stream, cut, c.data.size());
+            size_t flushed = decoded / WINDOW_SIZE * WINDOW_SIZE;
+            ASSERT_EQ(cutShort.result, INFLATE_BAD_DATA) << "cut " << cut;
+            ASSERT_EQ(cutShort.written.size(), flushed) << "cut " << cut;
+            ASSERT_TRUE(std::equal(cutShort.written.begin(), cutShort.written.end(), c.data.begin()))
+                << "cut " << cut;
+            EXPECT_EQ(State.OutputCount, 0) << "cut " << cut;
+        }
     }
 }
 
