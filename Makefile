@@ -60,6 +60,7 @@ bench: setup
 BENCH_E2E := $(BUILD)/bench-e2e
 E2E_ROUNDS ?= 3
 E2E_ARCHIVES ?= small,large
+E2E_CPU ?= 0
 $(BENCH_E2E)/reference_unzip.exe: bench/e2e/reference_unzip.cpp
 	@mkdir -p $(BENCH_E2E)
 	@i686-w64-mingw32-g++ -std=c++17 -O2 -s -static -o $@ $< -lz
@@ -72,7 +73,7 @@ bench-e2e: build $(BENCH_E2E)/reference_unzip.exe $(BENCH_E2E)/window_floor.exe
 	@python3 bench/e2e/run_e2e.py --builder $(NATIVE)/tools/builder/quonda-build \
 	    --stub $(WIN32)/src/ui/quonda-sfx.exe --reference $(BENCH_E2E)/reference_unzip.exe \
 	    --window-floor $(BENCH_E2E)/window_floor.exe \
-	    --work $(BENCH_E2E) --rounds $(E2E_ROUNDS) --archives $(E2E_ARCHIVES)
+	    --work $(BENCH_E2E) --rounds $(E2E_ROUNDS) --archives $(E2E_ARCHIVES) --cpu $(E2E_CPU)
 
 # The decoder as the stub builds it (i686, -Oz) against Debian's zlib for
 # mingw-w64, under Wine, on the corpus of `make bench`: see bench/README.md.

@@ -268,11 +268,22 @@ def main():
     ap.add_argument("--work", required=True)
     ap.add_argument("--window-floor", help="window_floor.exe: a window and nothing else, for the memory floor")
     ap.add_argument("--rounds", type=int, default=3)
+    ap.add_argument("--cpu", default="0",
+                    help="the one CPU that Xvfb, the wineserver and the programs run on, or 'all'")
     ap.add_argument("--archives", default="small,large")
     args = ap.parse_args()
     args.work = os.path.abspath(args.work)
 
     os.makedirs(args.work, exist_ok=True)
+    # Every call a Windows program makes to the wineserver (the self-extractor
+    # makes two per 2048-byte block in its abort poll) is a round trip between
+    # two processes. On two CPUs of an otherwise idle virtual machine each
+    # one waits for the other CPU to wake, which made the self-extractor up
+    # to four times slower than on a busy machine, and the reference (which
+    # makes few such calls) hardly at all. On one CPU both are measured by
+    # the work they do; Xvfb, the wineserver and the programs inherit it.
+    if args.cpu != "all":
+        os.sched_setaffinity(0, {int(args.cpu)})
     wine = Wine(args.work)
     wine.start(args.reference)
     rows = []
