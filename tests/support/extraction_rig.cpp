@@ -157,6 +157,14 @@ std::string ExtractionTest::TargetHost(const std::string& relative) const {
     return DriveHost(relative.empty() ? "target" : "target/" + relative);
 }
 
+void ExtractionTest::ExpectNothingOutsideTarget() const {
+    for (const auto& item : ReadTree(DriveHost())) {
+        const std::string& path = item.first;
+        EXPECT_TRUE(path == "SETUP.EXE" || path == "target" || path.rfind("target/", 0) == 0)
+            << path << " was written outside the target folder";
+    }
+}
+
 std::vector<std::string> ExtractionTest::BoxTexts() const {
     std::vector<std::string> texts;
     for (const auto& box : platform::MessageBoxes()) texts.push_back(box.text);

@@ -59,6 +59,8 @@ protected:
     // Host path of the scratch folder (drive C:) and of the target folder.
     std::string DriveHost(const std::string& relative = "") const;
     std::string TargetHost(const std::string& relative = "") const;
+    // Nothing but the own file and the target folder is on the drive.
+    void ExpectNothingOutsideTarget() const;
     // The texts of every message box shown since SetUp.
     std::vector<std::string> BoxTexts() const;
     // The MessageTable text of message `index`, unformatted.

@@ -83,14 +83,6 @@ protected:
         }
         ExpectNothingOutsideTarget();
     }
-
-    void ExpectNothingOutsideTarget() {
-        for (const auto& item : ReadTree(DriveHost())) {
-            const std::string& path = item.first;
-            EXPECT_TRUE(path == "SETUP.EXE" || path == "target" || path.rfind("target/", 0) == 0)
-                << path << " was written outside the target folder";
-        }
-    }
 };
 
 TEST_F(ExtractErrors, BadCrcNamesTheFullPathAndBothValuesAndKeepsTheFile) {

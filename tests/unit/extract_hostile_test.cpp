@@ -61,14 +61,6 @@ protected:
         ExpectNothingOutsideTarget();
     }
 
-    void ExpectNothingOutsideTarget() {
-        for (const auto& item : ReadTree(DriveHost())) {
-            const std::string& path = item.first;
-            EXPECT_TRUE(path == "SETUP.EXE" || path == "target" || path.rfind("target/", 0) == 0)
-                << path << " was written outside the target folder";
-        }
-    }
-
     // Only first.txt, whole, in the target folder.
     void ExpectOnlyFirstFile() {
         Tree target = ReadTree(TargetHost());
