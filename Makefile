@@ -4,7 +4,7 @@
 #   make build  build only
 #   make bench  build the benchmarks without sanitizers, optimised, and run them
 #   make bench-e2e  the self-extractor against a zlib reference extractor under Wine
-#   make bench-i686 the decoder built as the stub builds it against zlib, under Wine
+#   make bench-i686 the decoder built as the stub builds it, and at -O2, against zlib, under Wine
 #   make fuzz   run each fuzz target for FUZZ_SECONDS (default 600) on one core
 BUILD   ?= build
 WIN32   := $(BUILD)/win32
