@@ -219,6 +219,17 @@ done:
     return result;
 }
 
+// Moves 8 bytes as two 4-byte words, both read before either is written.
+// (Code built for size turns an 8-byte memcpy into `rep movsb`, which costs
+// several times as much for so few bytes.)
+static inline void Move8(uint8_t* to, const uint8_t* from) {
+    uint32_t low, high;
+    memcpy(&low, from, 4);
+    memcpy(&high, from + 4, 4);
+    memcpy(to, &low, 4);
+    memcpy(to + 4, &high, 4);
+}
+
 // Copies run bytes forward from `from` to `to` in the window, with the result
 // of a byte-by-byte copy: where the destination lies less than a run behind
 // the source's start, the bytes written repeat the pattern. Moves of 4 and 8
@@ -229,14 +240,14 @@ static inline void CopyRun(uint8_t* to, const uint8_t* from, unsigned run) {
         // Apart: the short runs, the most common, as two overlapping moves.
         if (run >= 16) {
             while (run >= 8) {
-                memcpy(to, from, 8);
+                Move8(to, from);
                 to += 8;
                 from += 8;
                 run -= 8;
             }
         } else if (run >= 8) {
-            memcpy(to + run - 8, from + run - 8, 8);
-            memcpy(to, from, 8);
+            Move8(to + run - 8, from + run - 8);
+            Move8(to, from);
             return;
         } else if (run >= 4) {
             memcpy(to + run - 4, from + run - 4, 4);
@@ -253,7 +264,7 @@ static inline void CopyRun(uint8_t* to, const uint8_t* from, unsigned run) {
         for (unsigned i = 0; i < period; i++) *to++ = *from++;
         from = to - period;
         while (run >= 8) {
-            memcpy(to, from, 8);
+            Move8(to, from);
             to += 8;
             from += 8;
             run -= 8;
