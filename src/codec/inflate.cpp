@@ -55,6 +55,10 @@ const int DistanceRootBits = 6;
 #define FIXED_DISTANCE_BITS    5
 #define CODE_LENGTH_BITS       7
 #define MAX_LENGTH_CODES       316   // 286 literal/length + 30 distance
+// The most input one symbol takes in the fast loop: a code and its extra
+// bits twice are at most 15 + 5 + 15 + 13 = 48 bits; k is at most 30 before
+// and after, so at most 78 bits are taken, in refills of two bytes: 8 bytes.
+#define FAST_INPUT             8
 
 // The data loops work on local copies of the decoder state: b (BitBuffer),
 // k (BitCount), past (BitsPastEnd), and of NextByte's pointer, count and
@@ -70,43 +74,34 @@ const int DistanceRootBits = 6;
     unsigned past = BitsPastEnd
 #define STORE_BITS()               \
     (BitBuffer = b, BitCount = (uint16_t)k, BitsPastEnd = (uint16_t)past)
+#define RELOAD_BITS() (b = BitBuffer, k = BitCount, past = BitsPastEnd)
 #define LOAD_INPUT()                   \
     uint8_t* in = State.InputNext;     \
     int avail = State.InputAvail;      \
-    uint16_t cell = InputByte;         \
-    int pulled
+    uint16_t cell = InputByte
 #define SAVE_INPUT() (State.InputNext = in, State.InputAvail = avail, InputByte = cell)
+#define RELOAD_INPUT() (in = State.InputNext, avail = State.InputAvail, cell = InputByte)
 // Between LOAD_INPUT and SAVE_INPUT the locals are the input state, and
 // State.InputNext, State.InputAvail and InputByte are stale: NEXT_BYTE writes
 // them (in its comma expression) only to hand them to NextByte for a refill,
-// and takes them back into the locals at once. Nothing a data loop calls
-// (FlushWindow, the sink's write and abort poll) reads them; a run that
-// unwinds from inside a loop leaves them stale, and the next entry starts
-// its input afresh (InputAvail = 0).
+// and takes them back into the locals at once; the code that works on the
+// decoder state itself gets them saved before and reloads them after. Nothing
+// a data loop calls (FlushWindow, the sink's write and abort poll) reads
+// them; a run that unwinds from inside a loop leaves them stale, and the next
+// entry starts its input afresh (InputAvail = 0).
 #define NEXT_BYTE()                                                               \
     (avail != 0 ? (avail--, cell = *in++, 8)                                      \
                 : (InputByte = cell, State.InputNext = in, State.InputAvail = 0,  \
                    pulled = PullByte(), in = State.InputNext,                     \
                    avail = State.InputAvail, cell = InputByte, pulled))
-// need n, byte by byte.
-#define NEED_BYTES(n)                                        \
-    while (k < (unsigned)(n)) {                              \
-        if (NEXT_BYTE() == 0) past += 8;                     \
-        b |= (uint32_t)cell << k;                            \
-        k += 8;                                              \
-    }
-// need n, two bytes at a time while the input block holds them (n is at
-// most 15, so k stays at most 30). Taking
-// bytes sooner than the next step needs them changes nothing that can be
-// seen: NextByte runs, and so refills or finds the input exhausted, at the
-// same steps as byte by byte, when every byte of the block has been taken
-// either way; until then no bit came from beyond the input.
-#define NEED(n)                                              \
-    while (k < (unsigned)(n)) {                              \
-        if (avail < 2) {                                     \
-            NEED_BYTES(n);                                   \
-            break;                                           \
-        }                                                    \
+// need n, two bytes at once, where the caller knows that the input block
+// holds them (n is at most 15, so k stays at most 30). Taking bytes sooner
+// than the next step needs them changes nothing that can be seen: NextByte
+// runs, and so refills or finds the input exhausted, at the same steps as
+// byte by byte, when every byte of the block has been taken either way;
+// until then no bit came from beyond the input.
+#define NEED_FAST(n)                                         \
+    if (k < (unsigned)(n)) {                                 \
         b |= (uint32_t)(in[0] | in[1] << 8) << k;            \
         cell = in[1];                                        \
         in += 2;                                             \
@@ -115,7 +110,6 @@ const int DistanceRootBits = 6;
     }
 #define DROP(n) (b >>= (n), k -= (n))
 #define LOW(n) (b & BitMasks[n])
-#define RAN_DRY() (k < past)
 // Follows links into sub-tables until e is the entry of a code, with op its
 // op; an invalid code leaves through `done`.
 #define RESOLVE(e, op)                              \
@@ -123,7 +117,7 @@ const int DistanceRootBits = 6;
         if (op == OP_INVALID) goto done;            \
         DROP(e->Bits);                              \
         op -= OP_LITERAL;                           \
-        NEED_BYTES(op);                             \
+        NEED_FAST(op);                              \
         e = e->Link + LOW(op);                      \
         op = e->Op;                                 \
     }
@@ -188,6 +182,7 @@ int DecodeStoredBlock(void) {
     // window's flushes and the byte NextByte leaves in its cell are those of
     // a copy byte by byte.
     LOAD_INPUT();
+    int pulled;
     unsigned w = WindowPos;
     uint8_t* window = State.Window;
     int result = INFLATE_BAD_DATA;
@@ -273,6 +268,47 @@ static inline void CopyRun(uint8_t* to, const uint8_t* from, unsigned run) {
     while (run--) *to++ = *from++;
 }
 
+// Follows links into sub-tables from the root entry of the next code, on the
+// decoder state itself: the code's entry, or 0 for an invalid code.
+static const CodeEntry* LookUpCode(CodeTable table, unsigned width) {
+    NeedBits(width);
+    const CodeEntry* e = table + (BitBuffer & BitMasks[width]);
+    unsigned op = e->Op;
+    while (op > OP_LITERAL) {
+        if (op == OP_INVALID) return 0;
+        DropBits(e->Bits);
+        op -= OP_LITERAL;
+        NeedBits(op);
+        e = e->Link + (BitBuffer & BitMasks[op]);
+        op = e->Op;
+    }
+    DropBits(e->Bits);
+    return e;
+}
+
+#define SYMBOL_BAD  (-1)
+#define SYMBOL_END  (-2)
+#define SYMBOL_COPY 256
+
+// One symbol with every check, on the decoder state itself, for the last
+// bytes of an input block, which the fast loop leaves: there the bits are
+// taken byte by byte, so that NextByte refills the block, or finds the input
+// at its end, at the step that needs its byte. Yields a literal (0..255),
+// SYMBOL_COPY with *length and *distance, SYMBOL_END or SYMBOL_BAD.
+static int DecodeSymbol(CodeTable literals, CodeTable distances, int literalWidth,
+                        int distanceWidth, unsigned* length, unsigned* distance) {
+    const CodeEntry* e = LookUpCode(literals, (unsigned)literalWidth);
+    if (!e || RanDry()) return SYMBOL_BAD;
+    if (e->Op == OP_LITERAL) return e->Value;
+    if (e->Op == OP_END_OF_BLOCK) return SYMBOL_END;
+    *length = e->Value + TakeBits(e->Op);
+    if (!distances) return SYMBOL_BAD;  // a block of literals only
+    e = LookUpCode(distances, (unsigned)distanceWidth);
+    if (!e) return SYMBOL_BAD;
+    *distance = e->Value + TakeBits(e->Op);
+    return RanDry() ? SYMBOL_BAD : SYMBOL_COPY;
+}
+
 int DecodeBlockData(CodeTable literals, CodeTable distances, int literalWidth, int distanceWidth) {
     LOAD_BITS();
     LOAD_INPUT();
@@ -284,40 +320,62 @@ int DecodeBlockData(CodeTable literals, CodeTable distances, int literalWidth, i
     if (!literals) goto done;  // a code without symbols
 
     const CodeEntry* e;
-    unsigned op;
+    unsigned op, length, source;
     for (;;) {
-        NEED(literalWidth);
-        e = literals + (b & literalMask);
-        op = e->Op;
-        RESOLVE(e, op);
-        DROP(e->Bits);
-        if (RAN_DRY()) goto done;
-
-        if (op == OP_LITERAL) {
-            window[w++] = (uint8_t)e->Value;
-            if (w == WINDOW_SIZE) {
-                FlushWindow(WINDOW_SIZE);
-                w = 0;
+        // The fast loop: while the input block holds what one symbol can
+        // take, the bits are taken two bytes at a time without looking at
+        // the input's end, and the end of the data cannot be reached.
+        while (avail >= FAST_INPUT) {
+            NEED_FAST(literalWidth);
+            e = literals + (b & literalMask);
+            op = e->Op;
+            RESOLVE(e, op);
+            DROP(e->Bits);
+            if (op == OP_LITERAL) {
+                window[w++] = (uint8_t)e->Value;
+                if (w == WINDOW_SIZE) {
+                    FlushWindow(WINDOW_SIZE);
+                    w = 0;
+                }
+                continue;
             }
-            continue;
+            if (op == OP_END_OF_BLOCK) goto end_of_block;
+            if (!distances) goto done;  // a block of literals only
+            NEED_FAST(op);
+            length = e->Value + LOW(op);
+            DROP(op);
+            NEED_FAST(distanceWidth);
+            e = distances + (b & distanceMask);
+            op = e->Op;
+            RESOLVE(e, op);
+            DROP(e->Bits);
+            NEED_FAST(op);
+            source = (w - e->Value - LOW(op)) & 0xFFFF;
+            DROP(op);
+            goto copy;
         }
-        if (op == OP_END_OF_BLOCK) break;
 
-        // A length, then its distance.
-        NEED(op);
-        unsigned length = e->Value + LOW(op);
-        DROP(op);
-        if (!distances) goto done;  // a block of literals only
-        NEED(distanceWidth);
-        e = distances + (b & distanceMask);
-        op = e->Op;
-        RESOLVE(e, op);
-        DROP(e->Bits);
-        NEED(op);
-        unsigned source = (w - e->Value - LOW(op)) & 0xFFFF;
-        DROP(op);
-        if (RAN_DRY()) goto done;
+        {
+            STORE_BITS();
+            SAVE_INPUT();
+            int symbol = DecodeSymbol(literals, distances, literalWidth, distanceWidth, &length,
+                                      &source);
+            RELOAD_BITS();
+            RELOAD_INPUT();
+            if (symbol == SYMBOL_END) goto end_of_block;
+            if (symbol < 0) goto done;
+            if (symbol < SYMBOL_COPY) {
+                window[w++] = (uint8_t)symbol;
+                if (w == WINDOW_SIZE) {
+                    FlushWindow(WINDOW_SIZE);
+                    w = 0;
+                }
+                continue;
+            }
+            source = (w - source) & 0xFFFF;
+        }
 
+    copy:
         // Copy in stretches that end at the window's end; byte by byte, so an
         // overlapping copy repeats its pattern.
         do {
@@ -336,6 +394,7 @@ int DecodeBlockData(CodeTable literals, CodeTable distances, int literalWidth, i
             }
         } while (length);
     }
+end_of_block:
     WindowPos = (uint16_t)w;
     STORE_BITS();
     result = INFLATE_OK;
