@@ -234,12 +234,8 @@ static inline void CopyRun(uint8_t* to, const uint8_t* from, unsigned run) {
     if (distance >= (ptrdiff_t)run || -distance >= (ptrdiff_t)run) {
         // Apart: the short runs, the most common, as two overlapping moves.
         if (run >= 16) {
-            while (run >= 8) {
-                Move8(to, from);
-                to += 8;
-                from += 8;
-                run -= 8;
-            }
+            memcpy(to, from, run);
+            return;
         } else if (run >= 8) {
             Move8(to + run - 8, from + run - 8);
             Move8(to, from);
@@ -251,19 +247,21 @@ static inline void CopyRun(uint8_t* to, const uint8_t* from, unsigned run) {
         }
     } else if (run >= 16 && distance > 0) {
         // Overlapping: lay down the pattern until a whole number of its
-        // periods covers 8 bytes; from there each byte equals the one that
-        // many bytes back, far enough for 8-byte moves.
+        // periods covers 8 bytes; from there each byte equals the one a
+        // period back, and every copy of a period's bytes doubles the
+        // stretch that repeats, so the moves grow: 8, 16, 32, ...
         unsigned period = (unsigned)distance;
         while (period < 8) period += (unsigned)distance;
         run -= period;
         for (unsigned i = 0; i < period; i++) *to++ = *from++;
-        from = to - period;
-        while (run >= 8) {
-            Move8(to, from);
-            to += 8;
-            from += 8;
-            run -= 8;
+        while (run) {
+            unsigned part = period < run ? period : run;
+            memcpy(to, to - period, part);
+            to += part;
+            run -= part;
+            period += part;
         }
+        return;
     }
     while (run--) *to++ = *from++;
 }
