@@ -244,6 +244,10 @@ static inline void CopyRun(uint8_t* to, const uint8_t* from, unsigned run) {
             memcpy(to + run - 4, from + run - 4, 4);
             memcpy(to, from, 4);
             return;
+        } else if (run >= 2) {
+            memcpy(to + run - 2, from + run - 2, 2);
+            memcpy(to, from, 2);
+            return;
         }
     } else if (run >= 16 && distance > 0) {
         // Overlapping: lay down the pattern until a whole number of its
