@@ -227,8 +227,9 @@ static inline void Move8(uint8_t* to, const uint8_t* from) {
 
 // Copies run bytes forward from `from` to `to` in the window, with the result
 // of a byte-by-byte copy: where the destination lies less than a run behind
-// the source's start, the bytes written repeat the pattern. Moves of 4 and 8
-// bytes are used only where no move reads what it or a later one writes.
+// the source's start, the bytes written repeat the pattern. Moves of more
+// than a byte (2, 4 and 8 bytes, memcpy) are used only where no move reads
+// what it or a later one writes.
 static inline void CopyRun(uint8_t* to, const uint8_t* from, unsigned run) {
     ptrdiff_t distance = to - from;
     if (distance >= (ptrdiff_t)run || -distance >= (ptrdiff_t)run) {
