@@ -122,8 +122,8 @@ const int DistanceRootBits = 6;
         op = e->Op;                                 \
     }
 
-// NextByte once per input block: out of line, since the data loops
-// expand NEED in several places.
+// NextByte, out of line: the routines on the decoder state and the stored
+// block's refill share it.
 static __attribute__((noinline)) int PullByte(void) { return NextByte(&InputByte); }
 
 void FlushWindow(uint16_t count) {
@@ -470,10 +470,8 @@ static int ReadCodeLengths(CodeTable table, int width, uint16_t* lengths, unsign
     uint16_t previous = 0;
     if (!table) return INFLATE_BAD_DATA;
     while (stored < total) {
-        NeedBits((unsigned)width);
-        const CodeEntry* e = table + (BitBuffer & MASK(width));
-        DropBits(e->Bits);
-        if (e->Op == OP_INVALID) return INFLATE_BAD_DATA;  // the spare pattern of a one-bit code
+        const CodeEntry* e = LookUpCode(table, (unsigned)width);
+        if (!e) return INFLATE_BAD_DATA;  // the spare pattern of a one-bit code
         unsigned symbol = e->Value;
         if (symbol < 16) {
             lengths[stored++] = previous = (uint16_t)symbol;
