@@ -25,7 +25,7 @@ cmake --build "$build/bench" --target quonda_bench >/dev/null
 # flags (-Oz, as it ships) and at -O2, as an optimising build of zlib is
 # made, so that the second table compares the two decoders built alike.
 mapfile -t core < <(sed -n '/^set(QUONDA_CORE_SOURCES/,/^)/p' "$root/CMakeLists.txt" | grep -o 'src/[a-z0-9_/]*\.cpp')
-common_flags=(-flto -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables -fno-ident
+common_flags=(-flto -mpreferred-stack-boundary=2 -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables -fno-ident
               -fno-stack-protector -fno-threadsafe-statics -ffunction-sections)
 includes=(-I"$root/src" -I"$root/tests" -I"$win32/generated")
 build_variant() {  # NAME OPTIMISATION
