@@ -3,9 +3,9 @@
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
+#include "base/sfx_state.h"
 #include "benchmarks.h"
 #include "codec/crc32.h"
-#include "container/sfx_state.h"
 
 namespace quonda_bench {
 

@@ -1,10 +1,10 @@
 // Decoding tables for canonical Huffman codes: a root table indexed by a fixed
 // number of bits, with sub-tables for the longer codes, in zero-filled chunks
 // that live for one block.
+#include "base/fixed_texts.h"
+#include "base/guard.h"
+#include "base/sfx_state.h"
 #include "codec/inflate.h"
-#include "container/sfx_state.h"
-#include "resources/fixed_texts.h"
-#include "ui/guard.h"
 
 #define MAX_CODE_BITS 16
 #define MAX_SYMBOLS   288

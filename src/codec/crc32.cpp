@@ -1,6 +1,6 @@
 #include "codec/crc32.h"
 
-#include "container/sfx_state.h"
+#include "base/sfx_state.h"
 
 void BuildCrcTable(void) {
     for (uint32_t n = 0; n < 256; n++) {

@@ -2,10 +2,9 @@
 // decoding of literals and back-references into the window.
 #include <string.h>
 
+#include "base/sfx_state.h"
+#include "codec/decoder_io.h"
 #include "codec/inflate.h"
-#include "container/sfx_state.h"
-#include "extract/input_buffer.h"
-#include "extract/output_sink.h"
 
 uint32_t BitBuffer;
 uint16_t BitCount;
@@ -122,8 +121,8 @@ const int DistanceRootBits = 6;
         op = e->Op;                                 \
     }
 
-// NextByte, out of line: the routines on the decoder state and the stored
-// block's refill share it.
+// NextByte into InputByte, from one place: the routines on the decoder
+// state and the stored block's refill share it.
 static __attribute__((noinline)) int PullByte(void) { return NextByte(&InputByte); }
 
 void FlushWindow(uint16_t count) {

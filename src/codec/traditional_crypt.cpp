@@ -2,9 +2,9 @@
 // check against an entry's encryption header.
 #include "codec/traditional_crypt.h"
 
-#include "container/sfx_state.h"
-#include "container/zip_records.h"
-#include "extract/input_buffer.h"
+#include "base/sfx_state.h"
+#include "base/zip_records.h"
+#include "codec/decoder_io.h"
 
 uint32_t Keys[3];
 

@@ -1,7 +1,8 @@
 // The own-file check: the image's entry point must still be the one the
 // builder recorded. A file rebuilt or packed after it was completed fails.
+#include "base/sfx_state.h"
 #include "common/little_endian.h"
-#include "container/sfx_state.h"
+#include "container/set_up.h"
 
 #define DOS_HEADER_SIZE     64
 #define ENTRY_POINT_FIELD   40   // in the PE signature, file and optional headers

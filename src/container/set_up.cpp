@@ -1,11 +1,12 @@
 // Turning the program's own file into an open, checked archive.
 #include <string.h>
 
+#include "base/guard.h"
+#include "base/sfx_state.h"
 #include "codec/crc32.h"
-#include "container/sfx_state.h"
+#include "container/set_up.h"
 #include "extract/multi_volume.h"
 #include "resources/message_table.h"
-#include "ui/guard.h"
 
 void OpenOwnFile(void) {
     HFILE file = _lopen(State.OwnPath, OF_READ | OF_SHARE_DENY_WRITE);

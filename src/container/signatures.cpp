@@ -2,8 +2,9 @@
 // image contains none of them (a tool that scans for ZIP records must not
 // find a false one in the stub): the data holds only their tails, and
 // set-up puts "P" in front of each one in writable state.
+#include "base/sfx_state.h"
 #include "common/image_constant.h"
-#include "container/sfx_state.h"
+#include "container/set_up.h"
 
 #include <string.h>
 

@@ -3,10 +3,11 @@
 // field is found in the file by the StubHeader's marker.
 #include <string.h>
 
+#include "base/guard.h"
+#include "base/sfx_state.h"
 #include "codec/crc32.h"
 #include "common/little_endian.h"
-#include "container/sfx_state.h"
-#include "ui/guard.h"
+#include "container/set_up.h"
 
 
 // Position of the first occurrence of the 8-byte marker, or -1.

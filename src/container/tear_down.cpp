@@ -1,5 +1,6 @@
 // Giving back what set-up took, at the normal end of the program.
-#include "container/sfx_state.h"
+#include "base/sfx_state.h"
+#include "container/set_up.h"
 
 void TearDownExtractor(void) {
     if (State.Window) LocalFree(State.Window);

@@ -4,9 +4,10 @@
 // as a corrupt header rather than cut or overrun.
 #include <string.h>
 
-#include "container/sfx_state.h"
+#include "base/guard.h"
+#include "base/sfx_state.h"
+#include "container/set_up.h"
 #include "extract/multi_volume.h"
-#include "ui/guard.h"
 
 // Length of the string at text (terminated inside end), or -1.
 static int TerminatedLength(const char* text, const char* end) {

@@ -4,17 +4,17 @@
 // volume ends show up as short reads that move on to the next disk.
 #include <string.h>
 
+#include "base/guard.h"
+#include "base/sfx_state.h"
+#include "base/zip_records.h"
 #include "codec/traditional_crypt.h"
 #include "common/little_endian.h"
-#include "container/sfx_state.h"
-#include "container/zip_records.h"
 #include "extract/entry_names.h"
 #include "extract/extract_run.h"
 #include "extract/input_buffer.h"
 #include "extract/multi_volume.h"
 #include "extract/output_path.h"
 #include "resources/message_table.h"
-#include "ui/guard.h"
 
 #define SIGNATURE_SIZE      4
 #define CENTRAL_HEADER_SIZE 42

@@ -3,19 +3,19 @@
 // and the CRC compared.
 #include <string.h>
 
+#include "base/guard.h"
+#include "base/sfx_state.h"
+#include "base/zip_records.h"
 #include "codec/crc32.h"
 #include "codec/inflate.h"
 #include "common/base_name.h"
 #include "common/little_endian.h"
-#include "container/sfx_state.h"
-#include "container/zip_records.h"
 #include "extract/entry_names.h"
 #include "extract/extract_run.h"
 #include "extract/input_buffer.h"
 #include "extract/output_sink.h"
+#include "extract/run_front.h"
 #include "resources/message_table.h"
-#include "ui/control_ids.h"
-#include "ui/guard.h"
 
 #define METHOD_STORED   0
 #define METHOD_DEFLATED 8
@@ -41,15 +41,6 @@ void CreateOutputFile(void) {
 
 void FormatUnzipping(char* buffer) {
     wsprintfA(buffer, LookupMessage(MSG_UNZIPPING), BaseName(State.OutputName));
-}
-
-void ShowUnzipping(void) {
-    char text[UNZIPPING_TEXT_CHARS];
-    FormatUnzipping(text);
-    // The Meter draws the same text itself; without a dialog there is no line.
-    if (State.MeterShown || !State.MainWindow) return;
-    SetDlgItemTextA(State.MainWindow, IDC_STATUS, text);
-    InvalidateRect(GetDlgItem(State.MainWindow, IDC_STATUS), 0, FALSE);
 }
 
 // Stored data goes to the sink in spans: as much of the input block as

@@ -5,10 +5,10 @@
 // character in its place could name another file.
 #include "extract/entry_names.h"
 
-#include "container/sfx_state.h"
-#include "extract/output_path.h"
+#include "base/guard.h"
+#include "base/sfx_state.h"
+#include "extract/path_calls.h"
 #include "resources/message_table.h"
-#include "ui/guard.h"
 
 int Utf8ToWide(const char* text, WCHAR* wide) {
     // The smallest value each sequence length may carry.

@@ -24,7 +24,6 @@ void CreateOutputFile(void);
 void SetEntryFileTime(void);
 // "Unzipping <file name>" for the entry in OutputName.
 void FormatUnzipping(char* buffer);
-void ShowUnzipping(void);
 
 #ifdef __cplusplus
 }

@@ -4,8 +4,8 @@
 // stored, byte for byte, so a name that differs only in case is probed again.
 #include "extract/folder_cache.h"
 
-#include "container/sfx_state.h"
-#include "extract/output_path.h"
+#include "base/sfx_state.h"
+#include "extract/path_calls.h"
 
 void ForgetFolders(void) {
     State.KnownFolder[0] = 0;

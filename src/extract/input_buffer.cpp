@@ -3,10 +3,11 @@
 // report of read errors.
 #include "extract/input_buffer.h"
 
+#include "base/guard.h"
+#include "base/sfx_state.h"
 #include "codec/traditional_crypt.h"
 #include "extract/multi_volume.h"
 #include "resources/message_table.h"
-#include "ui/guard.h"
 
 int FillInput(void) {
     // A blob decoded in memory has nothing behind it.
@@ -29,6 +30,12 @@ int FillInput(void) {
     if (State.EntryEncrypted) DecryptInPlace(State.InputBuffer, got);
     State.InputAvail = (int)got - 1;  // the caller takes one byte at once
     return (int)got;
+}
+
+int NextByte(uint16_t* cell) {
+    if (State.InputAvail-- == 0 && FillInput() == 0) return 0;
+    *cell = *State.InputNext++;
+    return 8;
 }
 
 void ReadName(uint32_t length, char* buffer) {

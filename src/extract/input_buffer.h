@@ -6,7 +6,7 @@
 
 #include <stdint.h>
 
-#include "container/sfx_state.h"
+#include "codec/decoder_io.h"
 
 #define INPUT_BLOCK 2048
 
@@ -19,7 +19,7 @@
 #define READ_ERROR_END_RECORD    7
 #define READ_ERROR_SIG_SPANNED   8
 #define READ_ERROR_SIGNATURE     9
-#define READ_ERROR_CRYPT_HEADER  14
+// READ_ERROR_CRYPT_HEADER (14): codec/decoder_io.h
 
 #ifdef __cplusplus
 extern "C" {
@@ -28,19 +28,10 @@ extern "C" {
 // Refills InputBuffer; the bytes read, 0 when the entry's data are used up.
 int  FillInput(void);
 void ReadName(uint32_t length, char* buffer);
-void ReportReadError(int code) __attribute__((noreturn));
+// NextByte and ReportReadError: codec/decoder_io.h
 
 #ifdef __cplusplus
 }
 #endif
-
-// Stores the next input byte in *cell and yields 8, or yields 0 and leaves
-// *cell alone when the input is exhausted. Inline: the decoder calls it for
-// every byte.
-static inline int NextByte(uint16_t* cell) {
-    if (State.InputAvail-- == 0 && FillInput() == 0) return 0;
-    *cell = *State.InputNext++;
-    return 8;
-}
 
 #endif

@@ -2,13 +2,13 @@
 // "PKBACK# n"; every disk holds one volume file named like the program, with
 // ".EXE" or ".ZIP" as its extension. The set is read from the drive the
 // program was started from.
-#include "extract/multi_volume.h"
 #include "extract/folder_cache.h"
+#include "extract/multi_volume.h"
 
-#include "container/sfx_state.h"
-#include "resources/fixed_texts.h"
+#include "base/guard.h"
+#include "base/sfx_state.h"
+#include "extract/run_front.h"
 #include "resources/message_table.h"
-#include "ui/guard.h"
 
 #define LABEL_CHARS 32
 
@@ -43,10 +43,6 @@ static char* ExtensionOf(char* path) {
     return dot;
 }
 
-static int AskUser(UINT style) {
-    return ShowMessageBox(State.MainWindow, State.MessageBuffer, style);
-}
-
 void RequestDisk(uint16_t disk, int exe) {
     char volume[NAME_CHARS];
     if (State.ArchiveFile) {
@@ -67,7 +63,7 @@ void RequestDisk(uint16_t disk, int exe) {
         uint16_t number = ReadDiskNumber(drive);
         while (number == NO_DISK_NUMBER) {
             wsprintfA(State.MessageBuffer, LookupMessage(MSG_WRONG_DISK), disk);
-            int answer = AskUser(MB_ABORTRETRYIGNORE | MB_ICONQUESTION);
+            int answer = AskWrongDisk(State.MessageBuffer);
             if (answer == IDABORT) UnwindToGuard(GUARD_FAILED);
             if (answer == IDIGNORE) {
                 number = disk;
@@ -78,7 +74,7 @@ void RequestDisk(uint16_t disk, int exe) {
         State.CurrentDisk = number;
         if (number == disk) break;
         wsprintfA(State.MessageBuffer, LookupMessage(MSG_INSERT_DISK), disk, drive);
-        if (AskUser(MB_OKCANCEL) != IDOK) UnwindToGuard(GUARD_FAILED);
+        if (AskInsertDisk(State.MessageBuffer) != IDOK) UnwindToGuard(GUARD_FAILED);
     }
 
     lstrcpyA(extension, exe ? ".EXE" : ".ZIP");

@@ -3,12 +3,13 @@
 // both "\" and "/"; output paths use "\".
 #include "extract/output_path.h"
 
+#include "base/guard.h"
+#include "base/sfx_state.h"
 #include "common/base_name.h"
-#include "container/sfx_state.h"
 #include "extract/entry_names.h"
 #include "extract/folder_cache.h"
+#include "extract/path_calls.h"
 #include "resources/message_table.h"
-#include "ui/guard.h"
 
 static int IsSeparator(char c) { return c == '\\' || c == '/'; }
 
@@ -85,20 +86,6 @@ int BuildOutputPath(void) {
     for (char* p = State.EntryName; *p; p++)
         if (*p == '/') *p = '\\';
     return 1;
-}
-
-int DriveIsValid(const char* path) {
-    char root[4] = {path[0], ':', '\\', 0};
-    return GetDriveTypeA(root) > DRIVE_NO_ROOT_DIR;
-}
-
-int PathIsMissing(const char* path) {
-    // The name as it is: no wildcards, and no scan of the folder for it.
-    return GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES;
-}
-
-int MakeDirectory(const char* path) {
-    return CreateDirectoryA(path, 0) ? 0 : 1;
 }
 
 int CreateFolders(void) {

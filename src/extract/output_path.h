@@ -3,7 +3,6 @@
 #ifndef QUONDA_EXTRACT_OUTPUT_PATH_H
 #define QUONDA_EXTRACT_OUTPUT_PATH_H
 
-#define PATH_WORK_CHARS     520  // joining and folder creation
 #define OVERWRITE_TEXT_CHARS 320 // the overwrite question
 #define MAX_NAME_LENGTH     200  // longest entry name the stub accepts
 #define MAX_JOINED_PATH     263  // longest output path: the name buffers hold 264 bytes
@@ -18,12 +17,6 @@ int  BuildOutputPath(void);
 void AppendSeparator(char* path);
 // Creates the missing folders of the current entry's path; 1, or a fatal error.
 int  CreateFolders(void);
-// 1 when the drive of a path "X:..." exists.
-int  DriveIsValid(const char* path);
-// 1 when no file or folder of that name exists, 0 when one does.
-int  PathIsMissing(const char* path);
-// 0 when the folder was created, 1 when not.
-int  MakeDirectory(const char* path);
 // Refuses, with a fatal error, an entry name that could reach outside the
 // target folder: one that starts with a drive, or that has a component of
 // only dots and blanks holding two or more dots, or one that names a

@@ -6,22 +6,16 @@
 
 #include <stdint.h>
 
-#define OUTPUT_BLOCK 2048
+#include "codec/decoder_io.h"  // FlushOutput, OUTPUT_BLOCK
+
 #define METER_STEP   65536u
 
 #ifdef __cplusplus
 extern "C" {
 #endif
 
-// Ends the current block; producers call it exactly when OutputCount reaches 2048.
-int  FlushOutput(void);
 // Checks what the write of the current block returned, then polls for abort.
 void CheckWrite(uint32_t result);
-// Moves the Meter (when shown) to BytesWritten and repaints it at once.
-void ShowProgress(void);
-// The percentage of total bytes that `written` stands for (0..100, and 0
-// when the total is unknown).
-uint16_t MeterPercent(uint32_t written, uint32_t total);
 
 #ifdef __cplusplus
 }

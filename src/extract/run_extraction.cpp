@@ -1,12 +1,12 @@
 // One extraction run under its own guard: a fatal error, a prompt given up
 // or a confirmed abort ends the run, not the program.
+#include "base/guard.h"
+#include "base/sfx_state.h"
 #include "codec/inflate.h"
-#include "container/sfx_state.h"
 #include "extract/extract_run.h"
 #include "extract/folder_cache.h"
 #include "extract/multi_volume.h"
 #include "resources/message_table.h"
-#include "ui/guard.h"
 
 int RunExtraction(void) {
     State.ExtractRunning = 1;

@@ -4,10 +4,10 @@
 
 #include <string.h>
 
+#include "base/guard.h"
+#include "base/sfx_state.h"
 #include "codec/inflate.h"
-#include "container/sfx_state.h"
 #include "resources/message_data.h"
-#include "ui/guard.h"
 
 static_assert(MESSAGE_OFFSET_SLOTS == MESSAGE_ENTRIES + 1, "one offset per entry, then a zero");
 static_assert(MESSAGE_DATA_BYTES <= MESSAGE_GUARD_POS, "the decoded table leaves the guard bytes alone");

@@ -1,13 +1,14 @@
-// The abort poll: an extraction run holds the only thread, so between two
-// output blocks it empties the message queue itself. Painting, timers and
-// system keys are dispatched; mouse movement only keeps the wait cursor; a
-// click or key press aimed at the main dialog is not delivered but turned
-// into the question whether to abort.
-#include "ui/abort_poll.h"
+// The dialog's abort poll (PollForAbort of extract/run_front.h): an
+// extraction run holds the only thread, so between two output blocks it
+// empties the message queue itself. Painting, timers and system keys are
+// dispatched; mouse movement only keeps the wait cursor; a click or key
+// press aimed at the main dialog is not delivered but turned into the
+// question whether to abort.
+#include "extract/run_front.h"
 
-#include "container/sfx_state.h"
+#include "base/guard.h"
+#include "base/sfx_state.h"
 #include "resources/message_table.h"
-#include "ui/guard.h"
 
 #define KEY_TRANSITION_BIT 0x80000000u  // WM_CHAR's lParam: set when the key goes up
 

@@ -1,10 +1,10 @@
 // The buttons that lead out of the dialog: Run archiver, Help and About.
+#include "base/guard.h"
+#include "base/sfx_state.h"
 #include "common/base_name.h"
-#include "container/sfx_state.h"
 #include "resources/message_table.h"
 #include "ui/archiver_command.h"
 #include "ui/dialogs.h"
-#include "ui/guard.h"
 
 #define HELP_TEXT_CHARS 520  // message 38 with a file name of up to 259 characters
 

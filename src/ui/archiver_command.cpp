@@ -1,7 +1,7 @@
 // The archiver's command line from its registered open command.
 #include "ui/archiver_command.h"
 
-#include "container/sfx_state.h"
+#include "base/sfx_state.h"
 
 void BuildArchiverCommand(const char* value, char* command) {
     // The first token ends at the first blank; a program path in double

@@ -2,7 +2,7 @@
 // the AUTO / NOAUTO options.
 #include <string.h>
 
-#include "container/sfx_state.h"
+#include "base/sfx_state.h"
 #include "resources/message_table.h"
 #include "ui/start_up.h"
 

@@ -1,7 +1,7 @@
 // Target folder defaults: TMP, then TEMP, then TEMP in the Windows folder.
 #include "ui/folder_defaults.h"
 
-#include "container/sfx_state.h"
+#include "base/sfx_state.h"
 #include "extract/output_path.h"
 #include "resources/message_table.h"
 

@@ -10,15 +10,15 @@
 #include <shlobj.h>
 #include <string.h>
 
+#include "base/fixed_texts.h"
+#include "base/guard.h"
+#include "base/sfx_state.h"
 #include "common/base_name.h"
-#include "container/sfx_state.h"
 #include "extract/extract_run.h"
-#include "resources/fixed_texts.h"
+#include "resources/control_ids.h"
 #include "resources/message_table.h"
-#include "ui/control_ids.h"
 #include "ui/dialogs.h"
 #include "ui/folder_defaults.h"
-#include "ui/guard.h"
 #include "ui/meter.h"
 
 #define PROMPT_CHARS 128  // message 22 with a name of at most 24 characters

@@ -7,7 +7,7 @@
 // nothing else lives between messages.
 #include <string.h>
 
-#include "container/sfx_state.h"
+#include "base/sfx_state.h"
 #include "extract/extract_run.h"
 #include "ui/dialogs.h"
 #include "ui/meter.h"

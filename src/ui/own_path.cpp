@@ -1,6 +1,6 @@
 // The program's own path with its last component as the file system stores it.
+#include "base/sfx_state.h"
 #include "common/base_name.h"
-#include "container/sfx_state.h"
 #include "ui/start_up.h"
 
 void ExpandOwnFileName(char* path) {

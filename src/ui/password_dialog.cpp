@@ -4,13 +4,13 @@
 // never leaves it: no copy outlives the dialog.
 #include <string.h>
 
-#include "container/sfx_state.h"
-#include "resources/fixed_texts.h"
+#include "base/fixed_texts.h"
+#include "base/guard.h"
+#include "base/sfx_state.h"
+#include "resources/control_ids.h"
 #include "resources/message_data.h"
 #include "resources/message_table.h"
-#include "ui/control_ids.h"
 #include "ui/dialogs.h"
-#include "ui/guard.h"
 
 // Clears a password's bytes before its memory is given back.
 static void WipeText(char* text, int length) {

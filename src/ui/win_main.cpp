@@ -2,11 +2,12 @@
 // Every early end returns 0 at once; the system reclaims what is left.
 #include <string.h>
 
-#include "container/sfx_state.h"
-#include "resources/fixed_texts.h"
+#include "base/fixed_texts.h"
+#include "base/guard.h"
+#include "base/sfx_state.h"
+#include "container/set_up.h"
 #include "resources/message_table.h"
 #include "ui/dialogs.h"
-#include "ui/guard.h"
 #include "ui/start_up.h"
 
 // Code pages whose dialogs need the replacement font: Thai, Japanese,

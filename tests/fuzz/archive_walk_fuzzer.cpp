@@ -34,16 +34,17 @@
 #include <string>
 #include <vector>
 
+#include "base/fixed_texts.h"
+#include "base/guard.h"
+#include "base/sfx_state.h"
 #include "codec/crc32.h"
 #include "codec/inflate.h"
-#include "container/sfx_state.h"
+#include "container/set_up.h"
 #include "extract/extract_run.h"
 #include "extract/input_buffer.h"
 #include "extract/output_sink.h"
 #include "platform/posix/test_control.h"
-#include "resources/fixed_texts.h"
 #include "resources/message_table.h"
-#include "ui/guard.h"
 
 namespace {
 

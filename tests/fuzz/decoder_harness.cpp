@@ -3,13 +3,13 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/guard.h"
+#include "base/sfx_state.h"
 #include "codec/crc32.h"
 #include "codec/inflate.h"
-#include "container/sfx_state.h"
 #include "extract/input_buffer.h"
 #include "extract/output_sink.h"
 #include "platform/posix/test_control.h"
-#include "ui/guard.h"
 
 namespace quonda_fuzz {
 

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "container/sfx_state.h"
+#include "base/sfx_state.h"
 #include "decoder_harness.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "container/sfx_state.h"
+#include "base/sfx_state.h"
 #include "decoder_harness.h"
 #include "platform/posix/test_control.h"
 

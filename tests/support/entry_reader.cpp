@@ -4,10 +4,10 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "base/sfx_state.h"
+#include "base/zip_records.h"
 #include "codec/crc32.h"
 #include "codec/inflate.h"
-#include "container/sfx_state.h"
-#include "container/zip_records.h"
 #include "extract/input_buffer.h"
 #include "extract/output_sink.h"
 #include "platform/posix/test_control.h"

@@ -13,13 +13,14 @@
 #include <random>
 #include <stdexcept>
 
-#include "container/sfx_state.h"
+#include "base/guard.h"
+#include "base/sfx_state.h"
+#include "container/set_up.h"
 #include "extract/extract_run.h"
 #include "platform/posix/test_control.h"
 #include "resources/message_table.h"
 #include "support/entry_reader.h"
 #include "support/inflate_driver.h"
-#include "ui/guard.h"
 
 namespace fs = std::filesystem;
 

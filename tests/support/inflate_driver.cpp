@@ -5,9 +5,9 @@
 #include <random>
 #include <stdexcept>
 
+#include "base/sfx_state.h"
 #include "codec/crc32.h"
 #include "codec/inflate.h"
-#include "container/sfx_state.h"
 #include "resources/message_table.h"
 
 namespace quonda_test {

@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "base/guard.h"
 #include "builder/stub_header_io.h"
 #include "platform/posix/test_control.h"
-#include "ui/guard.h"
 
 namespace quonda_test {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "container/sfx_state.h"
+#include "base/sfx_state.h"
 
 namespace quonda_test {
 

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "container/stub_header.h"
+#include "base/stub_header.h"
 
 namespace quonda_test {
 

@@ -5,14 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "container/sfx_state.h"
+#include "base/fixed_texts.h"
+#include "base/guard.h"
+#include "base/sfx_state.h"
 #include "extract/extract_run.h"
+#include "extract/run_front.h"
 #include "platform/posix/test_control.h"
-#include "resources/fixed_texts.h"
 #include "support/extraction_rig.h"
 #include "support/zip_maker.h"
-#include "ui/abort_poll.h"
-#include "ui/guard.h"
 
 namespace quonda_test {
 namespace {

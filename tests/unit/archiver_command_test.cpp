@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "container/sfx_state.h"
+#include "base/sfx_state.h"
 #include "platform/posix/test_control.h"
 #include "ui/archiver_command.h"
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "base/stub_header.h"
 #include "builder/build_error.h"
 #include "builder/command_line.h"
-#include "container/stub_header.h"
 
 namespace {
 

@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "base/sfx_state.h"
 #include "builder/archive_check.h"
 #include "builder/build_error.h"
 #include "builder/folder_zip.h"
 #include "builder/password_source.h"
 #include "builder/zip_archive.h"
 #include "builder/zip_entries.h"
-#include "container/sfx_state.h"
 #include "support/extraction_rig.h"
 #include "support/inflate_driver.h"
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "base/stub_header.h"
 #include "builder/inspect.h"
 #include "builder/sfx_builder.h"
 #include "builder/spanned_set.h"
-#include "container/stub_header.h"
 #include "support/byte_fields.h"
 #include "support/synthetic_pe.h"
 #include "support/zip_maker.h"

@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "base/sfx_state.h"
 #include "builder/archive_check.h"
 #include "builder/descriptor_rewrite.h"
 #include "builder/zip_archive.h"
 #include "builder/zip_entries.h"
-#include "container/sfx_state.h"
 #include "support/archive_tools.h"
 #include "support/byte_fields.h"
 #include "support/extraction_rig.h"

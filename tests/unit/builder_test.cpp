@@ -13,11 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include "base/stub_header.h"
 #include "builder/command_line.h"
 #include "builder/pe_image.h"
 #include "builder/sfx_builder.h"
 #include "builder/stub_crc.h"
-#include "container/stub_header.h"
 #include "support/byte_fields.h"
 #include "support/synthetic_pe.h"
 #include "support/zip_maker.h"

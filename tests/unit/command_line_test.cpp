@@ -2,7 +2,8 @@
 
 #include <string>
 
-#include "container/sfx_state.h"
+#include "base/sfx_state.h"
+#include "container/set_up.h"
 #include "platform/posix/test_control.h"
 #include "resources/message_table.h"
 #include "ui/start_up.h"

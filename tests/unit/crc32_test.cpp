@@ -4,8 +4,8 @@
 #include <random>
 #include <vector>
 
+#include "base/sfx_state.h"
 #include "codec/crc32.h"
-#include "container/sfx_state.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "container/sfx_state.h"
+#include "base/sfx_state.h"
 #include "platform/posix/test_control.h"
 #include "support/archive_tools.h"
 #include "support/extraction_rig.h"

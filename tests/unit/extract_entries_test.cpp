@@ -5,14 +5,14 @@
 
 #include <filesystem>
 
-#include "container/sfx_state.h"
+#include "base/guard.h"
+#include "base/sfx_state.h"
 #include "extract/output_path.h"
 #include "platform/posix/test_control.h"
+#include "resources/control_ids.h"
 #include "support/entry_reader.h"
 #include "support/extraction_rig.h"
 #include "support/zip_maker.h"
-#include "ui/control_ids.h"
-#include "ui/guard.h"
 #include "ui/meter.h"
 
 namespace quonda_test {

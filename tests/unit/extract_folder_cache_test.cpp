@@ -5,12 +5,12 @@
 
 #include <filesystem>
 
-#include "container/sfx_state.h"
+#include "base/guard.h"
+#include "base/sfx_state.h"
 #include "platform/posix/test_control.h"
 #include "support/extraction_rig.h"
 #include "support/inflate_driver.h"
 #include "support/zip_maker.h"
-#include "ui/guard.h"
 
 namespace quonda_test {
 namespace {

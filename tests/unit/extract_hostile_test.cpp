@@ -11,13 +11,13 @@
 #include <filesystem>
 #include <functional>
 
-#include "container/sfx_state.h"
+#include "base/guard.h"
+#include "base/sfx_state.h"
 #include "extract/extract_run.h"
 #include "platform/posix/test_control.h"
 #include "support/entry_reader.h"
 #include "support/extraction_rig.h"
 #include "support/zip_maker.h"
-#include "ui/guard.h"
 
 namespace quonda_test {
 namespace {

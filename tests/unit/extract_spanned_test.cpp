@@ -7,8 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/guard.h"
+#include "base/sfx_state.h"
 #include "builder/spanned_set.h"
-#include "container/sfx_state.h"
 #include "platform/posix/test_control.h"
 #include "support/archive_tools.h"
 #include "support/entry_reader.h"
@@ -16,7 +17,6 @@
 #include "support/inflate_driver.h"
 #include "support/own_file_fixture.h"
 #include "support/synthetic_pe.h"
-#include "ui/guard.h"
 
 namespace quonda_test {
 namespace {

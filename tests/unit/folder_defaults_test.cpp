@@ -7,12 +7,13 @@
 #include <fstream>
 #include <string>
 
-#include "container/sfx_state.h"
+#include "base/guard.h"
+#include "base/sfx_state.h"
+#include "container/set_up.h"
 #include "platform/posix/test_control.h"
 #include "resources/message_table.h"
 #include "support/scratch_folder.h"
 #include "ui/folder_defaults.h"
-#include "ui/guard.h"
 
 namespace {
 

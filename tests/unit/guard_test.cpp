@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "container/sfx_state.h"
+#include "base/fixed_texts.h"
+#include "base/guard.h"
+#include "base/sfx_state.h"
 #include "platform/posix/test_control.h"
-#include "resources/fixed_texts.h"
-#include "ui/guard.h"
 
 namespace {
 

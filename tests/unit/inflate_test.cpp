@@ -7,8 +7,10 @@
 #include <random>
 #include <string>
 
+#include "base/fixed_texts.h"
+#include "base/guard.h"
+#include "base/sfx_state.h"
 #include "codec/inflate.h"
-#include "container/sfx_state.h"
 #include "extract/input_buffer.h"
 #include "platform/posix/test_control.h"
 #include "support/deflate_writer.h"
@@ -16,8 +18,6 @@
 #include "support/inflate_driver.h"
 #include "support/own_file_fixture.h"
 #include "support/scratch_folder.h"
-#include "resources/fixed_texts.h"
-#include "ui/guard.h"
 
 namespace {
 

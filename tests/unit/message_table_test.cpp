@@ -8,16 +8,17 @@
 #include <string>
 #include <vector>
 
+#include "base/fixed_texts.h"
+#include "base/guard.h"
+#include "base/sfx_state.h"
 #include "codec/inflate.h"
-#include "container/sfx_state.h"
+#include "container/set_up.h"
 #include "platform/posix/test_control.h"
 #include "resgen/decoded_data.h"
 #include "resgen/raw_deflate.h"
-#include "resources/fixed_texts.h"
 #include "resources/message_data.h"
 #include "resources/message_table.h"
 #include "support/own_file_fixture.h"
-#include "ui/guard.h"
 
 namespace {
 

@@ -5,14 +5,14 @@
 #include <filesystem>
 #include <string>
 
-#include "container/sfx_state.h"
+#include "base/fixed_texts.h"
+#include "base/guard.h"
+#include "base/sfx_state.h"
 #include "extract/multi_volume.h"
 #include "platform/posix/test_control.h"
-#include "resources/fixed_texts.h"
 #include "support/entry_reader.h"
 #include "support/extraction_rig.h"
 #include "support/own_file_fixture.h"
-#include "ui/guard.h"
 
 namespace quonda_test {
 namespace {

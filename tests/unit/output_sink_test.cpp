@@ -7,16 +7,16 @@
 #include <filesystem>
 #include <string>
 
+#include "base/guard.h"
+#include "base/sfx_state.h"
 #include "codec/crc32.h"
-#include "container/sfx_state.h"
 #include "extract/output_sink.h"
 #include "platform/posix/test_control.h"
+#include "resources/control_ids.h"
 #include "support/entry_reader.h"
-#include "support/scratch_folder.h"
 #include "support/inflate_driver.h"
 #include "support/own_file_fixture.h"
-#include "ui/control_ids.h"
-#include "ui/guard.h"
+#include "support/scratch_folder.h"
 #include "ui/meter.h"
 
 namespace quonda_test {

@@ -8,8 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "base/sfx_state.h"
 #include "codec/inflate.h"
-#include "container/sfx_state.h"
+#include "container/set_up.h"
 #include "platform/posix/test_control.h"
 #include "resgen/generator.h"
 #include "resgen/resgen_error.h"

@@ -7,14 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "base/fixed_texts.h"
+#include "base/guard.h"
+#include "base/sfx_state.h"
 #include "builder/sfx_builder.h"
-#include "container/sfx_state.h"
+#include "container/set_up.h"
 #include "platform/posix/test_control.h"
-#include "resources/fixed_texts.h"
 #include "support/own_file_fixture.h"
 #include "support/synthetic_pe.h"
 #include "support/zip_maker.h"
-#include "ui/guard.h"
 
 namespace quonda_test {
 namespace {

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "base/stub_header.h"
 #include "common/little_endian.h"
-#include "container/stub_header.h"
 
 namespace {
 

@@ -6,14 +6,14 @@
 #include <filesystem>
 #include <string>
 
+#include "base/guard.h"
+#include "base/sfx_state.h"
+#include "base/zip_records.h"
 #include "codec/traditional_crypt.h"
-#include "container/sfx_state.h"
-#include "container/zip_records.h"
 #include "platform/posix/test_control.h"
 #include "support/entry_reader.h"
-#include "support/scratch_folder.h"
 #include "support/own_file_fixture.h"
-#include "ui/guard.h"
+#include "support/scratch_folder.h"
 
 namespace quonda_test {
 namespace {

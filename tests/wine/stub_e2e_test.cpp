@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "base/stub_header.h"
 #include "builder/stub_header_io.h"
-#include "container/stub_header.h"
 #include "wine/sfx_e2e.h"
 
 namespace wine {

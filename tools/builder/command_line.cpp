@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "container/stub_header.h"
+#include "base/stub_header.h"
 
 namespace quonda {
 

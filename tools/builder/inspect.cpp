@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <sstream>
 
+#include "base/stub_header.h"
 #include "builder/stub_crc.h"
 #include "builder/zip_archive.h"
-#include "container/stub_header.h"
 
 namespace quonda {
 

@@ -18,6 +18,7 @@
 #include <unistd.h>
 #endif
 
+#include "base/stub_header.h"
 #include "builder/archive_check.h"
 #include "builder/command_line.h"
 #include "builder/file_io.h"
@@ -26,7 +27,6 @@
 #include "builder/sfx_builder.h"
 #include "builder/spanned_set.h"
 #include "builder/stub_location.h"
-#include "container/stub_header.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
+#include "base/stub_header.h"
 #include "builder/stub_crc.h"
-#include "container/stub_header.h"
 
 namespace quonda {
 

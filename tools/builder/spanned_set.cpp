@@ -11,8 +11,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "base/stub_header.h"
 #include "builder/file_io.h"
-#include "container/stub_header.h"
 
 namespace quonda {
 

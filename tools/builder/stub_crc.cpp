@@ -3,7 +3,7 @@
 
 #include <zlib.h>
 
-#include "container/stub_header.h"
+#include "base/stub_header.h"
 
 namespace quonda {
 

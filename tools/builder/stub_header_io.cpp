@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "container/stub_header.h"
+#include "base/stub_header.h"
 
 namespace quonda {
 

@@ -1,6 +1,6 @@
 // Finding, reading and writing the StubHeader in file bytes. The header is
 // found by its 8-byte marker; the field offsets come from
-// container/stub_header.h, which the stub shares.
+// base/stub_header.h, which the stub shares.
 #ifndef QUONDA_BUILDER_STUB_HEADER_IO_H
 #define QUONDA_BUILDER_STUB_HEADER_IO_H
 

@@ -1,7 +1,7 @@
 // Encoding and decoding the TextBlock.
 #include "builder/text_block.h"
 
-#include "container/stub_header.h"
+#include "base/stub_header.h"
 
 namespace quonda {
 

@@ -2,7 +2,7 @@
 
 #include "resgen/resgen_error.h"
 #include "resgen/window_styles.h"
-#include "ui/control_ids.h"
+#include "resources/control_ids.h"
 
 namespace resgen {
 namespace {

@@ -22,8 +22,8 @@ set(QUONDA_RESOURCE_DATA
     ${CMAKE_SOURCE_DIR}/src/resources/messages.inc
     ${CMAKE_SOURCE_DIR}/src/resources/dialogs.inc
     ${CMAKE_SOURCE_DIR}/src/resources/message_table.h
-    ${CMAKE_SOURCE_DIR}/src/container/stub_header.h
-    ${CMAKE_SOURCE_DIR}/src/ui/control_ids.h
+    ${CMAKE_SOURCE_DIR}/src/base/stub_header.h
+    ${CMAKE_SOURCE_DIR}/src/resources/control_ids.h
     ${QUONDA_RESGEN_HEADERS})
 
 set(QUONDA_GENERATED_DIR ${CMAKE_BINARY_DIR}/generated)

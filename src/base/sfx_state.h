@@ -3,15 +3,16 @@
 // Every member lives until the process ends and is zero at process start
 // unless a value is noted. Members are grouped by the part of the program
 // that owns (writes) them.
-#ifndef QUONDA_CONTAINER_SFX_STATE_H
-#define QUONDA_CONTAINER_SFX_STATE_H
+#ifndef QUONDA_BASE_SFX_STATE_H
+#define QUONDA_BASE_SFX_STATE_H
 
 #include <stdint.h>
 
-#include "container/stub_header.h"
+#include "base/stub_header.h"
 #include "platform/windows_api.h"
 
 #define PATH_CHARS       261   // a path of at most 260 characters and its terminator
+#define PATH_WORK_CHARS  520   // joining paths and creating folders
 #define NAME_CHARS       264   // entry and output names
 #define LOCAL_HEADER_SIZE 26   // local file header after its signature
 #define WINDOW_BLOCK     32776 // the DEFLATE window: 32768 bytes used
@@ -84,7 +85,7 @@ typedef struct SfxState {
     uint32_t  LastMeterMark;        // BytesWritten at the last Meter update
     int       FileCount;            // files extracted this run
     uint16_t  CurrentDisk;          // disk of a spanned set in the drive; initially 1
-    char      KnownFolder[520];     // a folder this run made or found (folder_cache.cpp)
+    char      KnownFolder[PATH_WORK_CHARS];     // a folder this run made or found (folder_cache.cpp)
     char      KnownDrive;           // a drive letter this run found valid, or 0
 } SfxState;
 
@@ -93,24 +94,9 @@ extern "C" {
 #endif
 
 extern SfxState State;
-// The builder rewrites this block in the finished file; read-only at run time.
-extern SfxStubHeader StubHeader;
 
 // Puts State into its process-start condition.
 void ResetState(void);
-
-// Container operations.
-void SetUpExtractor(void);
-int  CheckOwnFile(void);
-void TearDownExtractor(void);
-
-// Steps of SetUpExtractor, exposed for the tests.
-void AssembleSignatures(void);
-void OpenOwnFile(void);
-void CheckStubCrc(uint32_t length, uint32_t expected, const uint8_t* marker);
-void AllocateBuffers(void);
-void ReadTextBlock(void);
-void CheckEndRecord(void);
 
 #ifdef __cplusplus
 }

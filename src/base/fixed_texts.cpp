@@ -1,4 +1,4 @@
-#include "resources/fixed_texts.h"
+#include "base/fixed_texts.h"
 
 const char SfxCaption[] = "Quonda Self-Extractor";
 const char HeaderCorruptText[] =

@@ -1,8 +1,8 @@
 // Fatal errors and the unwinding to the ExtractGuard.
-#include "ui/guard.h"
+#include "base/guard.h"
 
-#include "container/sfx_state.h"
-#include "resources/fixed_texts.h"
+#include "base/fixed_texts.h"
+#include "base/sfx_state.h"
 
 ExtractGuard Guard;
 int SystemLoopDepth;

@@ -1,6 +1,7 @@
-// Control ids of the main dialog and the password dialog.
-#ifndef QUONDA_UI_CONTROL_IDS_H
-#define QUONDA_UI_CONTROL_IDS_H
+// Control ids of the main dialog and the password dialog, as the two dialog
+// templates (dialogs.inc) give them.
+#ifndef QUONDA_RESOURCES_CONTROL_IDS_H
+#define QUONDA_RESOURCES_CONTROL_IDS_H
 
 // winuser.h names a cursor IDC_HELP; the stub does not use it.
 #ifdef IDC_HELP

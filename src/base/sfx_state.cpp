@@ -1,5 +1,5 @@
 // The process-wide state record.
-#include "container/sfx_state.h"
+#include "base/sfx_state.h"
 
 #include <string.h>
 

@@ -3,8 +3,8 @@
 //
 // This header is shared by the stub (plain C-style code) and the host tools,
 // so it uses only fixed-width integer types and no library.
-#ifndef QUONDA_CONTAINER_STUB_HEADER_H
-#define QUONDA_CONTAINER_STUB_HEADER_H
+#ifndef QUONDA_BASE_STUB_HEADER_H
+#define QUONDA_BASE_STUB_HEADER_H
 
 #include <stdint.h>
 
@@ -70,6 +70,16 @@ static_assert(sizeof(SfxStubHeader) == STUB_HEADER_SIZE, "StubHeader is 60 bytes
 static_assert(__builtin_offsetof(SfxStubHeader, CompleteMarker) == STUB_OFF_COMPLETE, "layout");
 static_assert(__builtin_offsetof(SfxStubHeader, EntryPoint) == STUB_OFF_ENTRY_POINT, "layout");
 static_assert(__builtin_offsetof(SfxStubHeader, Flags) == STUB_OFF_FLAGS, "layout");
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+// The stub's own block (stub_header.cpp). The builder rewrites it in the
+// finished file; read-only at run time.
+extern SfxStubHeader StubHeader;
+#ifdef __cplusplus
+}
 #endif
 
 #endif

@@ -4,8 +4,8 @@
 // global defined alone in this file, so the compiler cannot assume its values
 // and fold them into the code; nothing in the program writes it, and in the
 // stub it lies among the read-only constants.
+#include "base/stub_header.h"
 #include "common/image_constant.h"
-#include "container/sfx_state.h"
 
 __attribute__((used)) IMAGE_CONSTANT SfxStubHeader StubHeader = {
     {'Q', 'D', 'X', 0x01, 's', 'f', 'x', 0x02},  // marker

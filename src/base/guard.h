@@ -9,8 +9,8 @@
 // `if`, one of the few places where a saved context may be taken; the code is
 // read from Guard afterwards. To nest a guard, copy Guard, install, and put
 // the copy back.
-#ifndef QUONDA_UI_GUARD_H
-#define QUONDA_UI_GUARD_H
+#ifndef QUONDA_BASE_GUARD_H
+#define QUONDA_BASE_GUARD_H
 
 #include "platform/guard_context.h"
 #include "platform/windows_api.h"

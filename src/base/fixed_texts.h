@@ -1,7 +1,7 @@
 // Texts that live outside the MessageTable: the caption of every box, and the
 // texts needed before the table exists or beside it.
-#ifndef QUONDA_RESOURCES_FIXED_TEXTS_H
-#define QUONDA_RESOURCES_FIXED_TEXTS_H
+#ifndef QUONDA_BASE_FIXED_TEXTS_H
+#define QUONDA_BASE_FIXED_TEXTS_H
 
 #ifdef __cplusplus
 extern "C" {

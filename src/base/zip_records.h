@@ -1,7 +1,7 @@
 // Field offsets of the ZIP records as the stub reads them: each record's
 // fields counted from the byte after its 4-byte signature.
-#ifndef QUONDA_CONTAINER_ZIP_RECORDS_H
-#define QUONDA_CONTAINER_ZIP_RECORDS_H
+#ifndef QUONDA_BASE_ZIP_RECORDS_H
+#define QUONDA_BASE_ZIP_RECORDS_H
 
 // Local file header (26 bytes after the signature).
 #define LOCAL_VERSION_OFFSET     0
