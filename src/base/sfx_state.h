@@ -49,6 +49,7 @@ typedef struct SfxState {
     UINT_PTR  MeterTimer;           // id of the delayed-meter timer
     char*     PasswordText;         // the password entered, or null
     int       ExtractRunning;       // an extraction run is in progress
+    int       AbortConfirmed;       // Close asked for during the run and confirmed: the next poll ends it
 
     // ---- Container ----
     HFILE     ArchiveFile;          // the open archive (own file or current volume); 0 = closed

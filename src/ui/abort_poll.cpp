@@ -9,6 +9,7 @@
 #include "base/guard.h"
 #include "base/sfx_state.h"
 #include "resources/message_table.h"
+#include "ui/abort_poll.h"
 
 #define KEY_TRANSITION_BIT 0x80000000u  // WM_CHAR's lParam: set when the key goes up
 
@@ -17,9 +18,20 @@ static int IsAimedAtMainDialog(HWND window) {
     return window == State.MainWindow || GetParent(window) == State.MainWindow;
 }
 
+int ConfirmAbort(void) {
+    return ShowMessageBox(State.MainWindow, LookupMessage(MSG_ABORT_QUESTION),
+                          MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
+}
+
 int PollForAbort(void) {
     MSG msg;
-    while (PeekMessageA(&msg, 0, 0, 0, PM_REMOVE)) {
+    for (;;) {
+        // Messages sent from other threads are delivered inside PeekMessageA
+        // itself: their window procedures run nested in the run too.
+        EnterSystemLoop();
+        BOOL got = PeekMessageA(&msg, 0, 0, 0, PM_REMOVE);
+        LeaveSystemLoop();
+        if (!got) break;
         switch (msg.message) {
         case WM_SETCURSOR:
         case WM_NCMOUSEMOVE:
@@ -47,8 +59,9 @@ int PollForAbort(void) {
         }
         // An attention message: dropped; one aimed at the dialog asks.
         if (!IsAimedAtMainDialog(msg.hwnd)) continue;
-        return ShowMessageBox(State.MainWindow, LookupMessage(MSG_ABORT_QUESTION),
-                              MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
+        return ConfirmAbort() || State.AbortConfirmed;
     }
-    return 0;
+    // A close request dispatched above, or delivered while a box of the run
+    // was open, may have been confirmed meanwhile.
+    return State.AbortConfirmed;
 }

@@ -8,18 +8,11 @@
 
 #define HELP_TEXT_CHARS 520  // message 38 with a file name of up to 259 characters
 
-static const char ArchiverCommandKey[] = "quonda\\shell\\open\\command";
-
 int RunArchiver(void) {
-    char value[ARCHIVER_VALUE_CHARS];
     char command[ARCHIVER_COMMAND_CHARS];
-    LONG size = sizeof value;
     // Shift held down asks for the description instead of the archiver.
-    if (GetKeyState(VK_SHIFT) >= 0 &&
-        RegQueryValueA(HKEY_CLASSES_ROOT, ArchiverCommandKey, value, &size) == ERROR_SUCCESS) {
-        BuildArchiverCommand(value, command);
+    if (GetKeyState(VK_SHIFT) >= 0 && ReadArchiverCommand(command))
         return WinExec(command, SW_SHOWNORMAL) > 31;
-    }
     ShowMessageBox(State.MainWindow, LookupMessage(MSG_NO_ARCHIVER), MB_OK);
     return 0;
 }

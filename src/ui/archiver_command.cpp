@@ -3,6 +3,19 @@
 
 #include "base/sfx_state.h"
 
+static const char ArchiverCommandKey[] = "quonda\\shell\\open\\command";
+
+int ReadArchiverCommand(char* command) {
+    char value[ARCHIVER_VALUE_CHARS];
+    LONG size = sizeof value;
+    if (RegQueryValueA(HKEY_CLASSES_ROOT, ArchiverCommandKey, value, &size) != ERROR_SUCCESS) return 0;
+    // A value stored without its terminator (per user, HKEY_CLASSES_ROOT can
+    // be written by anyone) may fill the buffer: it ends at the last byte.
+    value[ARCHIVER_VALUE_CHARS - 1] = 0;
+    BuildArchiverCommand(value, command);
+    return 1;
+}
+
 void BuildArchiverCommand(const char* value, char* command) {
     // The first token ends at the first blank; a program path in double
     // quotes is one token up to its closing quote, blanks and all, so that a

@@ -9,6 +9,10 @@
 extern "C" {
 #endif
 
+// The archiver's command line from the default value of
+// HKEY_CLASSES_ROOT\quonda\shell\open\command, into command: 1, or 0 when
+// no archiver is registered.
+int  ReadArchiverCommand(char* command);
 // Writes into command the registered program (the value's first token), one
 // blank and OwnPath between double quotes; for a spanned set of ".ZIP"
 // volumes the path's extension becomes "zip".

@@ -16,8 +16,16 @@ char* CommandTail(char* commandLine) {
 }
 
 int HasInfoOption(const char* tail) {
-    for (const char* p = tail; *p; p++)
-        if (p[0] == '-' && p[1] == 'i' && p[2] == 'n' && p[3] == 'f' && p[4] == 'o') return 1;
+    // A word outside double quotes, between blanks or the ends of the tail:
+    // "C:\backup-information" or a quoted "C:\my -info folder" is a name.
+    int quoted = 0;
+    for (const char* p = tail; *p; p++) {
+        if (*p == '"') quoted = !quoted;
+        if (quoted || (p != tail && p[-1] != ' ')) continue;
+        if (p[0] == '-' && p[1] == 'i' && p[2] == 'n' && p[3] == 'f' && p[4] == 'o' &&
+            (p[5] == 0 || p[5] == ' '))
+            return 1;
+    }
     return 0;
 }
 

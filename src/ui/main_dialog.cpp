@@ -17,6 +17,7 @@
 #include "extract/extract_run.h"
 #include "resources/control_ids.h"
 #include "resources/message_table.h"
+#include "ui/abort_poll.h"
 #include "ui/dialogs.h"
 #include "ui/folder_defaults.h"
 #include "ui/meter.h"
@@ -169,6 +170,7 @@ static void OnUnzip(HWND dialog) {
             State.BytesWritten = 0;
             State.LastMeterMark = 0;
             State.FileCount = 0;
+            State.AbortConfirmed = 0;
             int code = RunExtraction();
             StopMeter(dialog);
             ReportOutcome(dialog, code);
@@ -200,6 +202,15 @@ static void OnBrowse(HWND dialog) {
 }
 
 static void OnCommand(HWND dialog, WPARAM command) {
+    // During a run the abort poll and the loops of the run's boxes deliver
+    // what is posted or sent to the dialog, clicks of automation tools among
+    // them. The buttons do nothing then; a close request (Alt+F4, the system
+    // menu, the taskbar) asks as a click on Close does, and a Yes ends the
+    // run at its next poll, which then ends the dialog.
+    if (State.ExtractRunning) {
+        if (command == IDCANCEL && ConfirmAbort()) State.AbortConfirmed = 1;
+        return;
+    }
     switch (command) {
     case IDOK: OnUnzip(dialog); break;
     case IDCANCEL: EndDialog(dialog, 1); break;

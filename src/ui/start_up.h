@@ -14,7 +14,8 @@ char* CommandTail(char* commandLine);
 // the tail (AUTO [folder] or NOAUTO, any case). Upper-cases the option word
 // of the tail in place.
 void ParseOptions(char* tail);
-// 1 when the five characters "-info" occur anywhere in the tail.
+// 1 when "-info" is a word of the tail: outside double quotes, between
+// blanks or the tail's ends, in exactly this case.
 int HasInfoOption(const char* tail);
 // Rewrites the last component of a full path with the name the file system
 // stores (its long name, in its case); leaves the path alone when not found.

@@ -152,6 +152,38 @@ TEST_F(AbortDuringRun, NoLetsTheRunFinishWithoutDeliveringTheClick) {
     EXPECT_TRUE(platform::DispatchedMessages().empty());
 }
 
+// A close request dispatched by the poll (Alt+F4, the taskbar) or delivered
+// while a box of the run was open asks the dialog's question itself; a Yes
+// there ends the run at the next poll, in the same way as a Yes here.
+TEST_F(AbortDuringRun, ACloseConfirmedByTheDialogEndsTheRunAtThePoll) {
+    platform::PostTestMessage(WindowMessage(kMainWindow, WM_SYSCOMMAND));
+    platform::OnDispatch([](const MSG& msg) {
+        if (msg.message == WM_SYSCOMMAND) State.AbortConfirmed = 1;
+    });
+    EXPECT_EQ(Run(), GUARD_FAILED);
+    EXPECT_EQ(ReadTree(TargetHost()).at("big.txt").bytes.size(), 2048u);
+    EXPECT_TRUE(platform::MessageBoxes().empty()) << "the poll asks nothing more";
+}
+
+// Messages sent from other threads are delivered inside PeekMessageA: what
+// their window procedures do runs in the system's loop, as a dispatch does,
+// so that a fatal error there ends the program instead of unwinding across
+// the system's frames.
+TEST_F(AbortDuringRun, MessagesDeliveredInsideThePeekRunInTheSystemLoop) {
+    std::vector<int> depths;
+    platform::OnPeekMessage([&depths] { depths.push_back(SystemLoopDepth); });
+    EXPECT_EQ(Run(), 0);
+    ASSERT_FALSE(depths.empty());
+    for (int depth : depths) EXPECT_EQ(depth, 1);
+    platform::OnPeekMessage([] { RaiseFatalError("raised by a sent message"); });
+    EXPECT_EXIT(
+        {
+            Run();
+            _exit(3);  // the run's guard was reached across the system's frames
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 // Window procedures and message boxes run the system's own loops: an
 // unwinding from inside one may not jump across them, so it ends the
 // program (exit code 0, as every end) instead of reaching the run's guard.

@@ -61,3 +61,43 @@ TEST(ArchiverCommand, LongestValueAndPathFitTheBuffer) {
 }
 
 }  // namespace
+
+namespace {
+
+const char kCommandKey[] = "quonda\\shell\\open\\command";
+
+// The registered value as the registry gives it back: a missing key means
+// no archiver; a value that fills the whole buffer without a terminator (a
+// per-user HKEY_CLASSES_ROOT can be written by anyone) is cut at its last
+// byte rather than read past.
+TEST(ReadArchiverCommand, TakesTheRegisteredValueAndNeverReadsPastIt) {
+    const std::string longProgram = "C:\\" + std::string(ARCHIVER_VALUE_CHARS - 3, 'q');
+    struct Case {
+        const char* name;
+        bool registered;
+        std::string value;
+        int found;
+        std::string command;
+    } cases[] = {
+        {"no archiver registered", false, "", 0, ""},
+        {"a terminated value", true, std::string("\"C:\\Q\\q.exe\" \"%1\"") + '\0', 1,
+         "\"C:\\Q\\q.exe\" \"C:\\DL\\SETUP.EXE\""},
+        {"a full value without its terminator", true, longProgram, 1,
+         longProgram.substr(0, ARCHIVER_VALUE_CHARS - 1) + " \"C:\\DL\\SETUP.EXE\""},
+        {"a value longer than the buffer", true, longProgram + "xx", 0, ""},
+    };
+    ASSERT_EQ(longProgram.size(), static_cast<size_t>(ARCHIVER_VALUE_CHARS));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::Reset();
+        ResetState();
+        lstrcpyA(State.OwnPath, "C:\\DL\\SETUP.EXE");
+        if (c.registered) platform::SetClassesRootValue(kCommandKey, c.value);
+        char command[ARCHIVER_COMMAND_CHARS] = {};
+        EXPECT_EQ(ReadArchiverCommand(command), c.found);
+        if (c.found) EXPECT_EQ(std::string(command), c.command);
+    }
+    platform::Reset();
+}
+
+}  // namespace

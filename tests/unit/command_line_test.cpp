@@ -28,13 +28,28 @@ TEST(CommandTail, StartsAfterTheProgramName) {
     }
 }
 
-TEST(InfoOption, IsFoundAnywhereButOnlyInExactCase) {
+// "-info" is a word of its own, in exact case: a folder or file name that
+// holds it asks for no information box.
+TEST(InfoOption, IsAWholeWordInExactCase) {
     struct Case {
         const char* tail;
         int found;
     } cases[] = {
-        {" -info", 1},  {"C:\\my-info\\x", 1}, {"-infox", 1}, {" -INFO", 0},
-        {"/info", 0},   {"-inf", 0},           {"", 0},
+        {" -info", 1},
+        {"-info", 1},
+        {"-info /auto", 1},
+        {"/auto C:\\x -info", 1},
+        {"/auto  -info  ", 1},
+        {"/auto C:\\backup-information", 0},
+        {"/auto \"C:\\my -info folder\"", 0},
+        {"/auto \"C:\\-info\"", 0},
+        {"C:\\my-info\\x", 0},
+        {"-infox", 0},
+        {"x-info", 0},
+        {" -INFO", 0},
+        {"/info", 0},
+        {"-inf", 0},
+        {"", 0},
     };
     for (const auto& c : cases) EXPECT_EQ(HasInfoOption(c.tail), c.found) << c.tail;
 }

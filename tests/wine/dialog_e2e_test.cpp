@@ -585,6 +585,75 @@ TEST_F(MeterTest, LargeArchiveShowsTheMeterAndCloseAsksToAbort) {
     }
 }
 
+// While a run is in progress the buttons do nothing, however their commands
+// arrive (automation tools post them): the run is held at the overwrite
+// question while Help, About, Run Quonda, Browse and Unzip are sent to the
+// dialog.
+TEST_F(MeterTest, DuringARunTheButtonsDoNothing) {
+    const std::vector<Entry> entries = SampleEntries();
+    const std::string target = folder + "/out";
+    fs::create_directories(target + "/media");
+    WriteBytes(target + "/media/photo.jpg", {'o', 'l', 'd'});
+    const std::string exe =
+        Build(MakeZip(entries), folder + "/setup.exe", {"--folder", WineSession::WindowsPath(target)});
+    Program sfx = session->StartProgram(exe);
+    const std::string title = Title("setup.exe");
+    const std::string dialog = MainDialog("setup.exe");
+    Press(kIdOk, title);
+    const std::string question =
+        "File " + WineSession::WindowsPath(target + "/media/photo.jpg") + " already exists.  Overwrite file?";
+    ExpectBox(question, "none", {"6:&Yes", "7:&No", "2:Cancel"}, dialog);
+    for (int id : {kIdHelp, kIdAbout, kIdRunArchiver, kIdBrowse, kIdOk})
+        EXPECT_EQ(session->Driver({"command", title, std::to_string(id)}).exitCode, 0);
+    // Only the question the run stopped at is left: no box and no folder
+    // browser came of the commands, and no second run started.
+    ExpectBox(question, "none", {"6:&Yes", "7:&No", "2:Cancel"}, dialog);
+    EXPECT_NE(session->Driver({"wait", "Browse for Folder", "500"}).exitCode, 0) << "the folder browser opened";
+    Press(kIdYes);
+    DriverResult done = NextBox(session->Driver({"msgbox", kCaption}).Value("hwnd"));
+    EXPECT_EQ(done.Value("text"), std::to_string(FilesOf(entries).size()) + " file(s) unzipped successfully");
+    Press(kIdOk);
+    session->Driver({"gone", kCaption, "5000"});
+    EXPECT_EQ(Controls(title)[kIdFolder].text, DriverText(WineSession::WindowsPath(target)));
+    Press(kIdCancel, title);
+    EXPECT_EQ(session->Wait(sfx), 0);
+    ExpectFolderHolds(target, FilesOf(entries), {"docs/", "logs/"});
+}
+
+// Closing the window while the Meter runs (Alt+F4, the taskbar) asks
+// whether to abort, as a click on Close does: No lets the run go on to its
+// end with the dialog open, Yes ends the run with the file cut short, and
+// then the dialog.
+TEST_F(MeterTest, ClosingTheWindowDuringARunAsksWhetherToAbort) {
+    const std::vector<Entry> entries = {{"big.jpg", Noise(48 << 20, 11), quonda_test::UtcSeconds(2020, 1, 1, 0, 0, 0)}};
+    const std::string zip = MakeZip(entries);
+    for (int answer : {kIdNo, kIdYes}) {
+        SCOPED_TRACE(answer == kIdYes ? "Yes" : "No");
+        const std::string target = folder + "/out" + std::to_string(answer);
+        const std::string exe = Build(zip, folder + "/setup.exe", {"--folder", WineSession::WindowsPath(target)});
+        Program sfx = session->StartProgram(exe);
+        const std::string title = Title("setup.exe");
+        const std::string dialog = MainDialog("setup.exe");
+        Press(kIdOk, title);
+        ASSERT_TRUE(WaitForControl(title, kIdMeter, Visible, 5000));
+        EXPECT_EQ(session->Driver({"close", title}).exitCode, 0);
+        ExpectBox("Abort unzip operation?", "question", {"6:&Yes", "7:&No"}, dialog);
+        Press(answer);
+        FolderContents files = FilesOf(entries);
+        if (answer == kIdNo) {
+            DriverResult done = NextBox(session->Driver({"msgbox", kCaption}).Value("hwnd"));
+            EXPECT_EQ(done.Value("text"), "1 file(s) unzipped successfully") << "the close request ended the dialog";
+            Press(kIdOk);
+            session->Driver({"gone", kCaption, "5000"});
+            Press(kIdCancel, title);
+        } else {
+            files["big.jpg"].cutShort = true;
+        }
+        EXPECT_EQ(session->Wait(sfx), 0);
+        ExpectFolderHolds(target, files, {});
+    }
+}
+
 // Many small files: the end record stays below 512 KiB, so the Meter waits
 // for the timer, and a run that is still going at its first tick shows it.
 TEST_F(MeterTest, SmallSlowArchiveShowsTheMeterAfterTheTimer) {

@@ -87,6 +87,7 @@ void ResetProcess();
 void ResetMemory();
 void ResetUserInterface();
 void ResetCodePages();
+void ResetRegistry();
 
 }  // namespace platform::detail
 

@@ -13,6 +13,7 @@ void Reset() {
     detail::ResetProcess();
     detail::ResetUserInterface();
     detail::ResetCodePages();
+    detail::ResetRegistry();
     SetLastError(ERROR_SUCCESS);
 }
 

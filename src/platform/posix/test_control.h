@@ -52,6 +52,11 @@ void SetMemoryBudget(long long bytes);
 // Global and local blocks allocated and not yet freed.
 size_t LiveMemoryBlocks();
 
+// ---- Registry ----
+// Stores the default value of a key under HKEY_CLASSES_ROOT, byte for byte
+// (a terminator only when `bytes` ends in one). Cleared by Reset.
+void SetClassesRootValue(const std::string& subKey, const std::string& bytes);
+
 // ---- Message boxes ----
 struct MessageBoxCall {
     HWND owner;
@@ -76,6 +81,9 @@ const std::vector<MSG>& DispatchedMessages();
 // would be. Cleared by Reset.
 void OnDispatch(std::function<void(const MSG&)> handler);
 const std::vector<HCURSOR>& CursorsSet();
+// Called inside each PeekMessageA before it looks at the queue, where the
+// system delivers messages sent from other threads. Cleared by Reset.
+void OnPeekMessage(std::function<void()> hook);
 
 // Calls on windows and controls, in order: "GetDlgItem", "SendDlgItemMessage",
 // "InvalidateRect", "UpdateWindow", "SetDlgItemText", with their arguments.

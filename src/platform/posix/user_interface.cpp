@@ -19,6 +19,7 @@ struct Script {
     std::deque<MSG> messages;
     std::vector<MSG> dispatched;
     std::function<void(const MSG&)> onDispatch;
+    std::function<void()> onPeek;
     std::map<HWND, HWND> parents;
     std::vector<HCURSOR> cursors;
     HCURSOR cursor = nullptr;
@@ -70,6 +71,8 @@ extern "C" int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT style) 
 }
 
 extern "C" BOOL PeekMessageA(MSG* msg, HWND window, UINT first, UINT last, UINT remove) {
+    auto onPeek = TheScript().onPeek;
+    if (onPeek) onPeek();
     std::deque<MSG>& queue = TheScript().messages;
     for (auto it = queue.begin(); it != queue.end(); ++it) {
         if (!Wanted(*it, window, first, last)) continue;
@@ -162,6 +165,7 @@ void SetParentWindow(HWND child, HWND parent) { TheScript().parents[child] = par
 const std::vector<MSG>& DispatchedMessages() { return TheScript().dispatched; }
 
 void OnDispatch(std::function<void(const MSG&)> handler) { TheScript().onDispatch = std::move(handler); }
+void OnPeekMessage(std::function<void()> hook) { TheScript().onPeek = std::move(hook); }
 
 const std::vector<HCURSOR>& CursorsSet() { return TheScript().cursors; }
 

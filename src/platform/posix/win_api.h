@@ -259,6 +259,7 @@ typedef struct MSG {
 #define WM_CHAR            0x0102
 #define WM_SYSKEYDOWN      0x0104
 #define WM_COMMAND         0x0111
+#define WM_SYSCOMMAND      0x0112
 #define WM_TIMER           0x0113
 #define WM_MOUSEMOVE       0x0200
 #define WM_LBUTTONDOWN     0x0201
@@ -283,6 +284,14 @@ LRESULT SendDlgItemMessageA(HWND dialog, int id, UINT message, WPARAM wParam, LP
 BOOL    InvalidateRect(HWND window, const RECT* rect, BOOL erase);
 BOOL    UpdateWindow(HWND window);
 BOOL    SetDlgItemTextA(HWND dialog, int id, LPCSTR text);
+
+// ---- Registry (read only; registry.cpp) ------------------------------------
+typedef void* HKEY;
+#define HKEY_CLASSES_ROOT ((HKEY)(uintptr_t)0x80000000u)
+#define ERROR_MORE_DATA   234
+// The default value of a key, as stored: a value stored without its
+// terminator comes back without one.
+LONG    RegQueryValueA(HKEY key, LPCSTR subKey, LPSTR value, LONG* size);
 
 #ifdef __cplusplus
 }

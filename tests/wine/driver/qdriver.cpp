@@ -9,6 +9,10 @@
 //                                            text, icon, one line per button
 //   qdriver press CAPTION BUTTON_ID          posts BM_CLICK to the button (or, when the
 //                                            window has no such child, WM_COMMAND to it)
+//   qdriver command CAPTION ID               posts WM_COMMAND with ID to the window itself,
+//                                            as automation tools send a button's command
+//   qdriver close CAPTION                    posts WM_SYSCOMMAND SC_CLOSE to the window, as
+//                                            Alt+F4, the system menu and the taskbar do
 //   qdriver click CAPTION BUTTON_ID          posts WM_LBUTTONDOWN + WM_LBUTTONUP to the
 //                                            button, as a mouse click would queue them
 //   qdriver type CAPTION CONTROL_ID TEXT     WM_SETTEXT (TEXT may use \n, \t, \\)
@@ -355,6 +359,23 @@ int CmdPress(int, char** argv) {
     return posted ? kDone : kFailed;
 }
 
+int CmdCommand(int, char** argv) {
+    HWND window = Require(argv[2], false);
+    if (!window) return kNotFound;
+    int id = std::atoi(argv[3]);
+    BOOL posted = PostMessageA(window, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
+    std::printf("command=%d\n", id);
+    return posted ? kDone : kFailed;
+}
+
+int CmdClose(int, char** argv) {
+    HWND window = Require(argv[2], false);
+    if (!window) return kNotFound;
+    BOOL posted = PostMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+    std::printf("closed=1\n");
+    return posted ? kDone : kFailed;
+}
+
 int CmdClick(int, char** argv) {
     HWND window = Require(argv[2], false);
     if (!window) return kNotFound;
@@ -660,6 +681,7 @@ struct Command {
 const Command kCommands[] = {
     {"wait", 1, CmdWait},       {"gone", 1, CmdGone},       {"msgbox", 1, CmdMsgbox},
     {"press", 2, CmdPress},     {"click", 2, CmdClick},     {"type", 3, CmdType},
+    {"command", 2, CmdCommand}, {"close", 1, CmdClose},
     {"gettext", 2, CmdGettext}, {"screenshot", 2, CmdScreenshot},
     {"controls", 1, CmdControls}, {"key", 3, CmdKey}, {"run", 2, CmdRun},
     {"list", 0, CmdList},       {"mount", 2, CmdMount},     {"eject", 1, CmdEject},
@@ -679,7 +701,7 @@ int main(int argc, char** argv) {
         }
     }
     if (!known)
-        std::printf("error=usage: qdriver wait|gone|msgbox|press|click|type|gettext|controls|key|run|screenshot|list|"
+        std::printf("error=usage: qdriver wait|gone|msgbox|press|command|close|click|type|gettext|controls|key|run|screenshot|list|"
                     "mount|eject|volume|hello ...\n");
     std::fflush(stdout);
     return result;
