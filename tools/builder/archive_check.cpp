@@ -6,6 +6,8 @@
 #include <cctype>
 
 #include "builder/descriptor_rewrite.h"
+#include "builder/showable.h"
+#include "common/path_rule.h"
 
 namespace quonda {
 
@@ -47,7 +49,7 @@ std::vector<std::string> Components(const std::string& name) {
     return parts;
 }
 
-std::string Quoted(const std::string& name) { return "'" + name + "'"; }
+std::string Quoted(const std::string& name) { return "'" + Showable(name) + "'"; }
 
 void CheckHeaders(const ZipEntry& entry, std::vector<std::string>& problems) {
     const std::string what = "entry " + Quoted(entry.name) + ": ";
@@ -88,24 +90,35 @@ void CheckHeaders(const ZipEntry& entry, std::vector<std::string>& problems) {
 
 }  // namespace
 
-std::optional<std::string> EntryNameProblem(const std::string& name, const std::string& folder) {
+std::optional<std::string> EntryNameProblem(const std::string& name, const std::string& folder, bool utf8) {
     if (name.empty()) return "it has no name";
     if (name.find('\0') != std::string::npos) return "its name holds a NUL byte";
-    if (name.size() > kMaxEntryNameLength)
-        return "its name is " + std::to_string(name.size()) + " bytes long; the self-extractor takes at most " +
+    // The path as the extraction forms and measures it (common/path_rule.h).
+    int measured = 0;
+    const std::string under = folder.empty() ? "its path" : "joined to the folder " + Quoted(folder) + " its path";
+    switch (CheckEntryPath(folder.c_str(), name.c_str(), utf8 ? 1 : 0, &measured)) {
+    case PATH_NAME_TOO_LONG:
+        return "its name is " + std::to_string(measured) + " bytes long; the self-extractor takes at most " +
                std::to_string(kMaxEntryNameLength);
-    std::string joined = name;
-    if (!folder.empty()) {
-        const std::string relative = IsSeparator(name[0]) ? name.substr(1) : name;
-        joined = folder + (IsSeparator(folder.back()) ? "" : "\\") + relative;
+    case PATH_NOT_UTF8:
+        return "its name is marked as UTF-8 (general-purpose bit 11) but is not valid UTF-8; the self-extractor "
+               "stops at it";
+    case PATH_JOINED_TOO_LONG:
+        return under + " is " + std::to_string(measured) + " characters long; the self-extractor takes at most " +
+               std::to_string(kMaxJoinedPathLength);
+    case PATH_FILE_TOO_LONG:
+        return under + " is " + std::to_string(measured) + " characters long; Windows creates files only up to " +
+               std::to_string(MAX_FILE_PATH_CHARS);
+    case PATH_FOLDER_TOO_LONG:
+        return under + " needs a folder of " + std::to_string(measured) +
+               " characters; Windows creates folders only up to " + std::to_string(MAX_FOLDER_PATH_CHARS);
+    default:
+        break;
     }
-    if (joined.size() > kMaxJoinedPathLength)
-        return "joined to the folder '" + folder + "' its path is " + std::to_string(joined.size()) +
-               " characters long; the self-extractor takes at most " + std::to_string(kMaxJoinedPathLength);
     if (name.size() >= 2 && name[1] == ':') return "it names a drive, outside the target folder";
     for (const std::string& component : Components(name)) {
-        if (ActsAsParent(component)) return "it reaches outside the target folder ('" + component + "')";
-        if (IsDeviceName(component)) return "'" + component + "' is a Windows device name";
+        if (ActsAsParent(component)) return "it reaches outside the target folder (" + Quoted(component) + ")";
+        if (IsDeviceName(component)) return Quoted(component) + " is a Windows device name";
         for (char c : component) {
             const unsigned char u = static_cast<unsigned char>(c);
             if (u < 0x20 || std::string("<>:\"|?*").find(c) != std::string::npos)
@@ -120,11 +133,13 @@ std::vector<std::string> CheckArchive(const std::vector<ZipEntry>& entries, cons
     uint64_t total = 0;
     for (const ZipEntry& entry : entries) {
         CheckHeaders(entry, problems);
-        for (const std::string* name : {&entry.localName, &entry.name}) {
-            if (name == &entry.name && entry.name == entry.localName) break;
-            if (const auto problem = EntryNameProblem(*name, folder))
-                problems.push_back("entry " + Quoted(*name) + ": " + *problem);
-        }
+        // The extraction reads the local header's name and flags; a central
+        // name that differs is checked too, with the central flags.
+        if (const auto problem = EntryNameProblem(entry.localName, folder, entry.local.flags & kZipFlagUtf8))
+            problems.push_back("entry " + Quoted(entry.localName) + ": " + *problem);
+        if (entry.name != entry.localName)
+            if (const auto problem = EntryNameProblem(entry.name, folder, entry.central.flags & kZipFlagUtf8))
+                problems.push_back("entry " + Quoted(entry.name) + ": " + *problem);
         total += entry.local.uncompressedSize;
     }
     if (total > UINT32_MAX)
