@@ -242,6 +242,35 @@ TEST(BuilderArchiveCheck, ProblemsShowControlCharactersOfNamesAsEscapes) {
     EXPECT_NE(problems[0].find("'\\x1B]0;owned\\x07/CON'"), std::string::npos) << problems[0];
 }
 
+// Found by builder_prepare_fuzzer: the stub cannot make a file where another
+// entry needs a folder of that name (Windows compares names without regard
+// to case and trailing dots), in either order.
+TEST(BuilderArchiveCheck, FileWhereAnotherEntryNeedsAFolderIsRefused) {
+    const struct {
+        std::vector<std::string> names;
+        bool refused;
+    } cases[] = {
+        {{"name/", "name"}, true},
+        {{"name", "name/inside.txt"}, true},
+        {{"docs/Name.", "DOCS/NAME/x.txt"}, true},
+        {{"a/b.txt", "a/c.txt"}, false},
+        {{"a/", "a/b.txt", "A/"}, false},
+        {{"same.txt", "SAME.TXT"}, false},  // a file written twice: overwritten
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.names));
+        std::vector<ZipEntrySpec> entries;
+        for (const std::string& name : c.names) entries.push_back(TextEntry(name, name.back() == '/' ? "" : "x"));
+        const std::vector<std::string> problems = quonda::PrepareArchive(MakeZip(entries), "").problems;
+        if (!c.refused) {
+            EXPECT_TRUE(problems.empty()) << ::testing::PrintToString(problems);
+        } else {
+            ASSERT_EQ(problems.size(), 1u) << ::testing::PrintToString(problems);
+            EXPECT_NE(problems[0].find("needs a folder of the same name"), std::string::npos) << problems[0];
+        }
+    }
+}
+
 TEST(BuilderArchiveCheck, Zip64IsRefusedBeforeAnythingElse) {
     Bytes zip = MakeZip({TextEntry("a.txt", "alpha")});
     SetU16(zip, zip.size() - 22 + 10, 0xFFFF);  // total entries: look in the ZIP64 record
