@@ -35,15 +35,18 @@ test: build fuzz-build
 # and UBSan. `make test` runs each briefly; `make fuzz` for longer.
 fuzz-build: setup
 	@cmake -S . -B $(FUZZ) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DQUONDA_FUZZ=ON >/dev/null
+	    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DQUONDA_FUZZ=ON \
+	    -DQUONDA_WIN32_DIR=$(CURDIR)/$(WIN32) >/dev/null
 	@cmake --build $(FUZZ) -j$(JOBS)
 
 fuzz: fuzz-build
-	@for pair in inflate_fuzzer:seeds inflate_refill_fuzzer:seeds archive_walk_fuzzer:archive_seeds; do \
-	    target=$${pair%%:*}; seeds=$${pair#*:}; dict=""; \
-	    if [ $$target = archive_walk_fuzzer ]; then dict=-dict=tests/fuzz/archive_walk.dict; fi; \
+	@for pair in inflate_fuzzer:seeds inflate_refill_fuzzer:seeds archive_walk_fuzzer:archive_seeds \
+	        zip_layout_fuzzer:archive_seeds builder_prepare_fuzzer:archive_seeds builder_inspect_fuzzer:builder_seeds; do \
+	    target=$${pair%%:*}; seeds=$${pair#*:}; dict=""; maxlen=8192; \
+	    case $$target in archive_walk_fuzzer|zip_layout_fuzzer|builder_prepare_fuzzer) dict=-dict=tests/fuzz/archive_walk.dict;; \
+	        builder_inspect_fuzzer) dict=-dict=tests/fuzz/builder_inspect.dict; maxlen=65536;; esac; \
 	    echo "fuzz: $$target for $(FUZZ_SECONDS) s"; \
-	    $(FUZZ)/tests/fuzz/$$target -max_total_time=$(FUZZ_SECONDS) -max_len=8192 -timeout=10 \
+	    $(FUZZ)/tests/fuzz/$$target -max_total_time=$(FUZZ_SECONDS) -max_len=$$maxlen -timeout=10 \
 	        -rss_limit_mb=1024 -print_final_stats=1 -create_missing_dirs=1 $$dict \
 	        -artifact_prefix=$(FUZZ)/tests/fuzz/artifacts/$$target- \
 	        $(FUZZ)/tests/fuzz/corpus/$$target $(FUZZ)/tests/fuzz/$$seeds || exit 1; \

@@ -78,7 +78,7 @@ int BuildOutputPath(void) {
         AppendSeparator(work);
         const char* name = State.EntryName;
         if (IsSeparator(*name)) name++;
-        if (lstrlenA(work) + lstrlenA(name) > MAX_JOINED_PATH) RaiseNameTooLong();
+        if (JoinedPathLength(State.TargetFolder, State.EntryName) > MAX_JOINED_PATH) RaiseNameTooLong();
         State.NamePrefix = lstrlenA(work);
         lstrcatA(work, name);
         lstrcpyA(State.EntryName, work);
@@ -95,7 +95,7 @@ int CreateFolders(void) {
         // A directory entry, joined here as stored.
         lstrcpyA(path, State.TargetFolder);
         if (path[0]) AppendSeparator(path);
-        if (lstrlenA(path) + length > MAX_JOINED_PATH) RaiseNameTooLong();
+        if (JoinedPathLength(State.TargetFolder, State.EntryName) > MAX_JOINED_PATH) RaiseNameTooLong();
         State.NamePrefix = lstrlenA(path);
         lstrcatA(path, State.EntryName);
     } else {

@@ -3,9 +3,9 @@
 #ifndef QUONDA_EXTRACT_OUTPUT_PATH_H
 #define QUONDA_EXTRACT_OUTPUT_PATH_H
 
+#include "common/path_rule.h"  // MAX_NAME_LENGTH, MAX_JOINED_PATH
+
 #define OVERWRITE_TEXT_CHARS 320 // the overwrite question
-#define MAX_NAME_LENGTH     200  // longest entry name the stub accepts
-#define MAX_JOINED_PATH     263  // longest output path: the name buffers hold 264 bytes
 
 #ifdef __cplusplus
 extern "C" {

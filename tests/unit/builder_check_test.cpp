@@ -31,7 +31,9 @@ TEST(BuilderNameCheck, RefusesWhatTheStubRefusesOrWritesElsewhere) {
         {"a device-like word with more letters", "console/conx.txt", "", nullptr},
         {"200 bytes", std::string(200, 'n'), "", nullptr},
         {"201 bytes", std::string(201, 'n'), "", "at most 200"},
-        {"joined path of 263", std::string(200, 'n'), std::string(62, 'f'), nullptr},
+        {"joined path of 259", std::string(200, 'n'), std::string(58, 'f'), nullptr},
+        {"joined path of 260: Windows creates no such file", std::string(200, 'n'), std::string(59, 'f'),
+         "files only up to 259"},
         {"joined path of 264", std::string(200, 'n'), std::string(63, 'f'), "at most 263"},
         {"empty", "", "", "no name"},
         {"NUL inside", std::string("a\0b", 3), "", "NUL"},
@@ -140,6 +142,133 @@ TEST(BuilderArchiveCheck, NamesAreCheckedAgainstTheDefaultFolder) {
     const std::vector<std::string> problems = quonda::PrepareArchive(zip, "C:\\" + std::string(120, 'f')).problems;
     ASSERT_EQ(problems.size(), 1u);
     EXPECT_NE(problems[0].find("278 characters"), std::string::npos) << problems[0];
+}
+
+// Paths measured as the stub forms them (the folder, a separator, the name;
+// a file entry loses one leading separator, a folder entry keeps it) against
+// the limits of the file and folder calls: 259 characters for a file, 247
+// for a folder; a UTF-8 name counts its characters, not its bytes.
+TEST(BuilderArchiveCheck, PathsAreMeasuredAsTheStubFormsThemAgainstWindowsLimits) {
+    const std::string folder = "C:\\" + std::string(100, 'f');  // 103 characters, 104 with the separator
+    const std::string e9 = "\xC3\xA9";                             // U+00E9, two bytes in UTF-8
+    std::string twoByteName;
+    for (int i = 0; i < 79; i++) twoByteName += e9;                 // 158 bytes, 79 characters
+    const struct {
+        const char* name;
+        ZipEntrySpec entry;
+        const char* problem;  // nullptr: accepted
+    } cases[] = {
+        {"file of 259 characters", TextEntry(std::string(155, 'n'), "x"), nullptr},
+        {"file of 260 characters", TextEntry(std::string(156, 'n'), "x"), "files only up to 259"},
+        {"file with a leading separator, dropped", TextEntry("/" + std::string(155, 'n'), "x"), nullptr},
+        {"folder entry of 247 characters", TextEntry(std::string(143, 'd') + "/", ""), nullptr},
+        {"folder entry of 248 characters", TextEntry(std::string(144, 'd') + "/", ""), "folders only up to 247"},
+        {"folder entry with a leading separator, kept", TextEntry("/" + std::string(143, 'd') + "/", ""),
+         "folders only up to 247"},
+        {"file inside a folder of 248 characters", TextEntry(std::string(144, 'd') + "/x", "x"),
+         "folders only up to 247"},
+        {"UTF-8 path of 262 bytes in 183 characters", Utf8Entry(twoByteName, "x"), nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::string> problems = quonda::PrepareArchive(MakeZip({c.entry}), folder).problems;
+        if (!c.problem) {
+            EXPECT_TRUE(problems.empty()) << ::testing::PrintToString(problems);
+        } else {
+            ASSERT_EQ(problems.size(), 1u) << ::testing::PrintToString(problems);
+            EXPECT_NE(problems[0].find(c.problem), std::string::npos) << problems[0];
+        }
+    }
+}
+
+// The stub stops with "Invalid ZIP header" at a name marked UTF-8 that is
+// not; without the mark the same bytes are a name in the ANSI code page.
+TEST(BuilderArchiveCheck, NameMarkedUtf8ThatIsNotIsRefused) {
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool marked;
+        bool refused;
+    } cases[] = {
+        {"valid UTF-8, marked", "caf\xC3\xA9.txt", true, false},
+        {"Latin-1 byte, marked", "caf\xE9.txt", true, true},
+        {"overlong slash, marked", "a\xC0\xAF" "b.txt", true, true},
+        {"surrogate, marked", "\xED\xA0\x80.txt", true, true},
+        {"cut-off sequence at the end, marked", "name\xE2\x82", true, true},
+        {"Latin-1 byte, not marked", "caf\xE9.txt", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ZipEntrySpec entry = c.marked ? Utf8Entry(c.bytes, "x") : TextEntry(c.bytes, "x");
+        const std::vector<std::string> problems = quonda::PrepareArchive(MakeZip({entry}), "").problems;
+        if (!c.refused) {
+            EXPECT_TRUE(problems.empty()) << ::testing::PrintToString(problems);
+        } else {
+            ASSERT_EQ(problems.size(), 1u) << ::testing::PrintToString(problems);
+            EXPECT_NE(problems[0].find("not valid UTF-8"), std::string::npos) << problems[0];
+        }
+    }
+}
+
+// Two central headers naming one local record: the stub would meet it once,
+// and a rewrite copied it once per header (an archive of 112 KB became a
+// program of 65 MB). Bit 3 must not let it through.
+TEST(BuilderArchiveCheck, OverlappingEntriesAreRefusedWhateverTheirFlags) {
+    for (const bool descriptorBit : {false, true}) {
+        SCOPED_TRACE(descriptorBit ? "bit 3 set" : "bit 3 clear");
+        TwoEntries t = MakeTwoEntries();
+        SetU32(t.zip, t.secondCentral + 42, 0);  // bb/c.txt's central header names a.txt's local header
+        if (descriptorBit) {
+            for (size_t flags : {size_t{6}, t.secondLocal + 6, t.firstCentral + 8, t.secondCentral + 8})
+                SetU16(t.zip, flags, 0x0008);
+        }
+        try {
+            const quonda::PreparedArchive prepared = quonda::PrepareArchive(t.zip, "");
+            ADD_FAILURE() << "accepted, " << prepared.zip.size() << " bytes";
+        } catch (const quonda::BuildError& error) {
+            EXPECT_NE(std::string(error.what()).find("overlapping entries"), std::string::npos) << error.what();
+        }
+    }
+}
+
+// A name is shown in a message with its control characters escaped, so that
+// `check` cannot be made to send escape sequences to a terminal.
+TEST(BuilderArchiveCheck, ProblemsShowControlCharactersOfNamesAsEscapes) {
+    const std::vector<std::string> problems =
+        quonda::PrepareArchive(MakeZip({TextEntry("\x1B]0;owned\x07/CON", "x")}), "").problems;
+    ASSERT_EQ(problems.size(), 1u) << ::testing::PrintToString(problems);
+    EXPECT_EQ(problems[0].find('\x1B'), std::string::npos) << problems[0];
+    EXPECT_EQ(problems[0].find('\x07'), std::string::npos) << problems[0];
+    EXPECT_NE(problems[0].find("'\\x1B]0;owned\\x07/CON'"), std::string::npos) << problems[0];
+}
+
+// Found by builder_prepare_fuzzer: the stub cannot make a file where another
+// entry needs a folder of that name (Windows compares names without regard
+// to case and trailing dots), in either order.
+TEST(BuilderArchiveCheck, FileWhereAnotherEntryNeedsAFolderIsRefused) {
+    const struct {
+        std::vector<std::string> names;
+        bool refused;
+    } cases[] = {
+        {{"name/", "name"}, true},
+        {{"name", "name/inside.txt"}, true},
+        {{"docs/Name.", "DOCS/NAME/x.txt"}, true},
+        {{"a/b.txt", "a/c.txt"}, false},
+        {{"a/", "a/b.txt", "A/"}, false},
+        {{"same.txt", "SAME.TXT"}, false},  // a file written twice: overwritten
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.names));
+        std::vector<ZipEntrySpec> entries;
+        for (const std::string& name : c.names) entries.push_back(TextEntry(name, name.back() == '/' ? "" : "x"));
+        const std::vector<std::string> problems = quonda::PrepareArchive(MakeZip(entries), "").problems;
+        if (!c.refused) {
+            EXPECT_TRUE(problems.empty()) << ::testing::PrintToString(problems);
+        } else {
+            ASSERT_EQ(problems.size(), 1u) << ::testing::PrintToString(problems);
+            EXPECT_NE(problems[0].find("needs a folder of the same name"), std::string::npos) << problems[0];
+        }
+    }
 }
 
 TEST(BuilderArchiveCheck, Zip64IsRefusedBeforeAnythingElse) {

@@ -10,6 +10,7 @@
 #include "builder/inspect.h"
 #include "builder/sfx_builder.h"
 #include "builder/spanned_set.h"
+#include "extract/entry_names.h"
 #include "support/byte_fields.h"
 #include "support/synthetic_pe.h"
 #include "support/zip_maker.h"
@@ -96,6 +97,37 @@ TEST(BuilderInspect, ReportsTheCheckAChangedFileFails) {
     Bytes checksum = built;
     SetU32(checksum, optionalHeader + 64, 0xDEADBEEF);
     EXPECT_EQ(quonda::InspectSelfExtractor(checksum).stubCrc, CheckResult::Holds);
+}
+
+// True when the text is valid UTF-8 (by the stub's own decoder).
+bool IsUtf8(const std::string& text) { return Utf8ToWide(text.c_str(), nullptr) >= 0; }
+
+// Names and texts of a hostile file: bytes that are not UTF-8, escape
+// sequences, a bell. JSON stays valid UTF-8 with the bytes escaped as code
+// points of the ANSI code page, and the text for the terminal holds no
+// control character but its line ends.
+TEST(BuilderInspect, JsonStaysUtf8AndTextHoldsNoControlCharacters) {
+    const std::string ansi = "caf\xE9 \x80.txt";               // code page 1252: "café €.txt"
+    const std::string brokenUtf8 = "bad\xC3(.txt";              // marked UTF-8, but not
+    const std::string escapes = "\x1B[2J\x1B]0;owned\x07.txt";
+    ZipEntrySpec marked = Utf8Entry(brokenUtf8, "y");
+    Bytes built = quonda::BuildSelfExtractor(
+        MakeSyntheticStub(), MakeZip({TextEntry(ansi, "x"), marked, TextEntry(escapes, "z")}), SampleOptions());
+    const quonda::Inspection in = quonda::InspectSelfExtractor(built);
+    ASSERT_EQ(in.entries.size(), 3u);
+
+    const std::string json = quonda::FormatInspectionJson(in, "x\xFF.exe");
+    EXPECT_TRUE(IsUtf8(json)) << json;
+    EXPECT_NE(json.find("\"caf\\u00e9 \\u20ac.txt\""), std::string::npos) << json;
+    EXPECT_NE(json.find("\"bad\\u00c3(.txt\""), std::string::npos) << json;
+    EXPECT_NE(json.find("\"\\u001b[2J\\u001b]0;owned\\u0007.txt\""), std::string::npos) << json;
+    EXPECT_NE(json.find("\"x\\u00ff.exe\""), std::string::npos) << json;
+
+    const std::string text = quonda::FormatInspection(in, "x\x1B.exe");
+    for (char c : text) EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20) << text;
+    EXPECT_TRUE(IsUtf8(text)) << text;
+    EXPECT_NE(text.find("\\x1B[2J\\x1B]0;owned\\x07.txt"), std::string::npos) << text;
+    EXPECT_NE(text.find("caf\\xE9 \\x80.txt"), std::string::npos) << text;
 }
 
 TEST(BuilderInspect, SeesASignatureInTheSecurityDirectory) {

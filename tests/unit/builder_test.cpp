@@ -434,6 +434,14 @@ TEST(BuilderRefusals, RefusesUnusableStubsArchivesAndTexts) {
          [](Bytes&, Bytes&, BuildOptions& o) { o.info = std::string(512, 'i'); }, "creation information"},
         {"NUL inside a string",
          [](Bytes&, Bytes&, BuildOptions& o) { o.caption = std::string("a\0b", 3); }, "NUL"},
+        {"escape sequence in the caption",
+         [](Bytes&, Bytes&, BuildOptions& o) { o.caption = "Setup\x1B[2J"; }, "caption contains the control character \\x1B"},
+        {"bell in the start-up message",
+         [](Bytes&, Bytes&, BuildOptions& o) { o.startupMessage = "Ready?\x07"; }, "start-up message contains the control"},
+        {"line end in the target folder",
+         [](Bytes&, Bytes&, BuildOptions& o) { o.folder = "C:\\a\nb"; }, "target folder contains the control"},
+        {"DEL in the information",
+         [](Bytes&, Bytes&, BuildOptions& o) { o.info = "made\x7F"; }, "creation information contains the control"},
         {"TextBlock over 1256 bytes",
          [](Bytes&, Bytes&, BuildOptions& o) {
              o.folder = std::string(260, 'f');

@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <map>
 
 #include "builder/descriptor_rewrite.h"
+#include "builder/showable.h"
+#include "common/path_rule.h"
 
 namespace quonda {
 
@@ -47,7 +50,7 @@ std::vector<std::string> Components(const std::string& name) {
     return parts;
 }
 
-std::string Quoted(const std::string& name) { return "'" + name + "'"; }
+std::string Quoted(const std::string& name) { return "'" + Showable(name) + "'"; }
 
 void CheckHeaders(const ZipEntry& entry, std::vector<std::string>& problems) {
     const std::string what = "entry " + Quoted(entry.name) + ": ";
@@ -88,24 +91,35 @@ void CheckHeaders(const ZipEntry& entry, std::vector<std::string>& problems) {
 
 }  // namespace
 
-std::optional<std::string> EntryNameProblem(const std::string& name, const std::string& folder) {
+std::optional<std::string> EntryNameProblem(const std::string& name, const std::string& folder, bool utf8) {
     if (name.empty()) return "it has no name";
     if (name.find('\0') != std::string::npos) return "its name holds a NUL byte";
-    if (name.size() > kMaxEntryNameLength)
-        return "its name is " + std::to_string(name.size()) + " bytes long; the self-extractor takes at most " +
+    // The path as the extraction forms and measures it (common/path_rule.h).
+    int measured = 0;
+    const std::string under = folder.empty() ? "its path" : "joined to the folder " + Quoted(folder) + " its path";
+    switch (CheckEntryPath(folder.c_str(), name.c_str(), utf8 ? 1 : 0, &measured)) {
+    case PATH_NAME_TOO_LONG:
+        return "its name is " + std::to_string(measured) + " bytes long; the self-extractor takes at most " +
                std::to_string(kMaxEntryNameLength);
-    std::string joined = name;
-    if (!folder.empty()) {
-        const std::string relative = IsSeparator(name[0]) ? name.substr(1) : name;
-        joined = folder + (IsSeparator(folder.back()) ? "" : "\\") + relative;
+    case PATH_NOT_UTF8:
+        return "its name is marked as UTF-8 (general-purpose bit 11) but is not valid UTF-8; the self-extractor "
+               "stops at it";
+    case PATH_JOINED_TOO_LONG:
+        return under + " is " + std::to_string(measured) + " characters long; the self-extractor takes at most " +
+               std::to_string(kMaxJoinedPathLength);
+    case PATH_FILE_TOO_LONG:
+        return under + " is " + std::to_string(measured) + " characters long; Windows creates files only up to " +
+               std::to_string(MAX_FILE_PATH_CHARS);
+    case PATH_FOLDER_TOO_LONG:
+        return under + " needs a folder of " + std::to_string(measured) +
+               " characters; Windows creates folders only up to " + std::to_string(MAX_FOLDER_PATH_CHARS);
+    default:
+        break;
     }
-    if (joined.size() > kMaxJoinedPathLength)
-        return "joined to the folder '" + folder + "' its path is " + std::to_string(joined.size()) +
-               " characters long; the self-extractor takes at most " + std::to_string(kMaxJoinedPathLength);
     if (name.size() >= 2 && name[1] == ':') return "it names a drive, outside the target folder";
     for (const std::string& component : Components(name)) {
-        if (ActsAsParent(component)) return "it reaches outside the target folder ('" + component + "')";
-        if (IsDeviceName(component)) return "'" + component + "' is a Windows device name";
+        if (ActsAsParent(component)) return "it reaches outside the target folder (" + Quoted(component) + ")";
+        if (IsDeviceName(component)) return Quoted(component) + " is a Windows device name";
         for (char c : component) {
             const unsigned char u = static_cast<unsigned char>(c);
             if (u < 0x20 || std::string("<>:\"|?*").find(c) != std::string::npos)
@@ -115,16 +129,62 @@ std::optional<std::string> EntryNameProblem(const std::string& name, const std::
     return std::nullopt;
 }
 
+// A path component as Windows compares it: trailing blanks and dots
+// dropped (a component of dots keeps them), ASCII letters in one case.
+std::string ComparedComponent(std::string component) {
+    if (component.find_first_not_of('.') != std::string::npos)
+        while (!component.empty() && (component.back() == '.' || component.back() == ' ')) component.pop_back();
+    return Upper(component);
+}
+
+// The entry's path under the target folder as Windows compares paths, and
+// the folders on it (its own among them for a folder entry).
+std::vector<std::string> ComparedFolders(const std::string& name, std::string& path) {
+    std::vector<std::string> folders;
+    path.clear();
+    std::vector<std::string> parts;
+    for (const std::string& component : Components(name))
+        if (!component.empty()) parts.push_back(ComparedComponent(component));
+    for (size_t i = 0; i < parts.size(); i++) {
+        path += (i ? "\\" : "") + parts[i];
+        if (i + 1 < parts.size()) folders.push_back(path);
+    }
+    if (!name.empty() && IsSeparator(name.back()) && !path.empty()) folders.push_back(path);
+    return folders;
+}
+
+// A file where another entry needs a folder of the same name (or the other
+// way round) cannot be made, whichever comes first.
+void CheckFilesAgainstFolders(const std::vector<ZipEntry>& entries, std::vector<std::string>& problems) {
+    std::map<std::string, const std::string*> folders;  // compared path -> an entry that needs it
+    for (const ZipEntry& entry : entries) {
+        std::string path;
+        for (const std::string& folder : ComparedFolders(entry.localName, path)) folders.emplace(folder, &entry.localName);
+    }
+    for (const ZipEntry& entry : entries) {
+        std::string path;
+        ComparedFolders(entry.localName, path);
+        if (entry.localName.empty() || IsSeparator(entry.localName.back())) continue;
+        const auto folder = folders.find(path);
+        if (folder != folders.end())
+            problems.push_back("entry " + Quoted(entry.localName) + ": entry " + Quoted(*folder->second) +
+                               " needs a folder of the same name, so one of them cannot be made");
+    }
+}
+
 std::vector<std::string> CheckArchive(const std::vector<ZipEntry>& entries, const std::string& folder) {
     std::vector<std::string> problems;
     uint64_t total = 0;
+    CheckFilesAgainstFolders(entries, problems);
     for (const ZipEntry& entry : entries) {
         CheckHeaders(entry, problems);
-        for (const std::string* name : {&entry.localName, &entry.name}) {
-            if (name == &entry.name && entry.name == entry.localName) break;
-            if (const auto problem = EntryNameProblem(*name, folder))
-                problems.push_back("entry " + Quoted(*name) + ": " + *problem);
-        }
+        // The extraction reads the local header's name and flags; a central
+        // name that differs is checked too, with the central flags.
+        if (const auto problem = EntryNameProblem(entry.localName, folder, entry.local.flags & kZipFlagUtf8))
+            problems.push_back("entry " + Quoted(entry.localName) + ": " + *problem);
+        if (entry.name != entry.localName)
+            if (const auto problem = EntryNameProblem(entry.name, folder, entry.central.flags & kZipFlagUtf8))
+                problems.push_back("entry " + Quoted(entry.name) + ": " + *problem);
         total += entry.local.uncompressedSize;
     }
     if (total > UINT32_MAX)

@@ -11,16 +11,19 @@
 
 #include "builder/byte_buffer.h"
 #include "builder/zip_entries.h"
+#include "common/path_rule.h"
 
 namespace quonda {
 
-// The stub's limits on names.
-constexpr size_t kMaxEntryNameLength = 200;  // bytes of a stored name
-constexpr size_t kMaxJoinedPathLength = 263; // target folder, separator and name
+// The stub's limits on names, from the rule it follows (common/path_rule.h).
+constexpr size_t kMaxEntryNameLength = MAX_NAME_LENGTH;   // bytes of a stored name
+constexpr size_t kMaxJoinedPathLength = MAX_JOINED_PATH;  // target folder, separator and name
 
 // Why the stub cannot use this name, or nothing. `folder` is the default
-// target folder written into the self-extractor ("" when none).
-std::optional<std::string> EntryNameProblem(const std::string& name, const std::string& folder);
+// target folder written into the self-extractor ("" when none); `utf8`: the
+// entry's general-purpose bit 11 is set. The output path is measured as the
+// stub forms it and against the limits of Windows' file and folder calls.
+std::optional<std::string> EntryNameProblem(const std::string& name, const std::string& folder, bool utf8 = false);
 
 // Every problem of an archive already in the stub's form (see
 // descriptor_rewrite.h), one line each; empty when the stub reads it whole.

@@ -1,6 +1,8 @@
 // Finding what the stub would misread, and writing the archive again.
 #include "builder/descriptor_rewrite.h"
 
+#include "builder/showable.h"
+
 namespace quonda {
 
 namespace {
@@ -17,7 +19,7 @@ uint64_t DataEnd(const ZipEntry& entry) { return uint64_t{entry.dataOffset} + en
 // Where the stub expects the record after this entry.
 uint64_t RecordEnd(const ZipEntry& entry) { return DataEnd(entry) + (HasDescriptor(entry) ? kZipDescriptorSize : 0); }
 
-std::string Quoted(const std::string& name) { return "'" + name + "'"; }
+std::string Quoted(const std::string& name) { return "'" + Showable(name) + "'"; }
 
 }  // namespace
 
@@ -27,6 +29,11 @@ std::vector<std::string> RewriteReasons(const Bytes& zip, const ZipLayout& layou
     for (size_t i = 0; i < entries.size(); i++) {
         const ZipEntry& entry = entries[i];
         const uint64_t next = i + 1 < entries.size() ? entries[i + 1].localHeaderOffset : layout.centralOffset;
+        // Whatever the flags, data that runs into the next record would be
+        // read, or copied, twice.
+        if (DataEnd(entry) > next)
+            throw BuildError("the data of entry " + Quoted(entry.name) + " runs into the record after it" +
+                             " (overlapping entries)");
         if (HasDescriptor(entry)) {
             const bool sizesDiffer = entry.local.crc != entry.central.crc ||
                                      entry.local.compressedSize != entry.central.compressedSize ||
@@ -43,8 +50,6 @@ std::vector<std::string> RewriteReasons(const Bytes& zip, const ZipLayout& layou
                 continue;
             }
         }
-        if (RecordEnd(entry) > next && !HasDescriptor(entry))
-            throw BuildError("the data of entry " + Quoted(entry.name) + " runs into the record after it");
         if (RecordEnd(entry) != next)
             reasons.push_back("entry " + Quoted(entry.name) + ": " +
                               (RecordEnd(entry) < next ? "bytes no record accounts for after it"

@@ -23,7 +23,7 @@ namespace quonda {
 
 // Why entries must be rewritten; empty when the stub reads the archive as
 // it is. One line per entry. Throws BuildError when the data of an entry
-// without a descriptor runs into the next record.
+// runs into the next record, whatever its flags (overlapping entries).
 std::vector<std::string> RewriteReasons(const Bytes& zip, const ZipLayout& layout,
                                         const std::vector<ZipEntry>& entries);
 

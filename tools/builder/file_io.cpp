@@ -1,82 +1,305 @@
-// Files through std::FILE held by a unique_ptr, so every path closes them.
+// Reads through std::FILE held by a unique_ptr; writes through a descriptor
+// of a file this process created itself.
 #include "builder/file_io.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <algorithm>
 #include <cerrno>
-#include <cstdio>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <system_error>
-#include <memory>
+
+#include "builder/showable.h"
+
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 
 namespace quonda {
 
 namespace {
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
-
 [[noreturn]] void Fail(const char* action, const std::string& path, int error) {
-    throw BuildError(std::string("cannot ") + action + " '" + path + "': " + std::strerror(error));
+    throw BuildError(std::string("cannot ") + action + " '" + Showable(path) + "': " + std::strerror(error));
+}
+
+const char* KindOf(unsigned mode) {
+    if (S_ISDIR(mode)) return "a folder";
+#ifndef _WIN32
+    if (S_ISLNK(mode)) return "a symbolic link";
+    if (S_ISFIFO(mode)) return "a pipe";
+    if (S_ISSOCK(mode)) return "a socket";
+    if (S_ISBLK(mode)) return "a block device";
+#endif
+    if (S_ISCHR(mode)) return "a device";
+    return "not a regular file";
+}
+
+int SeekTo(std::FILE* file, uint64_t offset) {
+#ifdef _WIN32
+    return _fseeki64(file, static_cast<int64_t>(offset), SEEK_SET);
+#else
+    return fseeko(file, static_cast<off_t>(offset), SEEK_SET);
+#endif
 }
 
 }  // namespace
 
-Bytes ReadWholeFile(const std::string& path) {
-    FileHandle file(std::fopen(path.c_str(), "rb"));
-    if (!file) Fail("open", path, errno);
-    Bytes bytes;
-    uint8_t buffer[65536];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0)
-        bytes.insert(bytes.end(), buffer, buffer + got);
-    if (std::ferror(file.get())) Fail("read", path, errno);
+InputFile::InputFile(const std::string& path, uint64_t limit) : path_(path) {
+    file_.reset(std::fopen(path.c_str(), "rb"));
+    if (!file_) Fail("open", path, errno);
+    struct stat info {};
+    if (fstat(fileno(file_.get()), &info) != 0) Fail("read", path, errno);
+    if (!S_ISREG(info.st_mode))
+        throw BuildError("'" + Showable(path) + "' is " + KindOf(info.st_mode) + ", not a regular file");
+    size_ = static_cast<uint64_t>(info.st_size);
+    if (size_ > limit)
+        throw BuildError("'" + Showable(path) + "' is " + std::to_string(size_) + " bytes long; at most " +
+                         std::to_string(limit) + " are read");
+}
+
+Bytes InputFile::Read(uint64_t offset, uint64_t length) const {
+    if (offset > size_ || length > size_ - offset)
+        throw BuildError("cannot read '" + Showable(path_) + "': " + std::to_string(length) + " bytes at offset " +
+                         std::to_string(offset) + " lie past its end");
+    Bytes bytes(static_cast<size_t>(length));
+    if (SeekTo(file_.get(), offset) != 0) Fail("read", path_, errno);
+    if (std::fread(bytes.data(), 1, bytes.size(), file_.get()) != bytes.size()) {
+        if (std::ferror(file_.get())) Fail("read", path_, errno);
+        throw BuildError("cannot read '" + Showable(path_) + "': it became shorter while it was read");
+    }
     return bytes;
+}
+
+Bytes ReadWholeFile(const std::string& path, uint64_t limit) {
+    const InputFile file(path, limit);
+    return file.Read(0, file.Size());
+}
+
+Bytes ReadFileStart(const std::string& path, size_t limit) {
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+    if (!file) Fail("open", path, errno);
+    Bytes bytes(limit);
+    const size_t got = std::fread(bytes.data(), 1, limit, file.get());
+    if (got < limit && std::ferror(file.get())) Fail("read", path, errno);
+    bytes.resize(got);
+    return bytes;
+}
+
+void CheckOutputPath(const std::string& path, const std::vector<std::string>& inputs) {
+    struct stat out {};
+#ifdef _WIN32
+    if (stat(path.c_str(), &out) != 0) return;  // nothing there yet, or creating it will say why
+#else
+    if (lstat(path.c_str(), &out) != 0) return;
+#endif
+    if (!S_ISREG(out.st_mode))
+        throw BuildError("the output '" + Showable(path) + "' is " + KindOf(out.st_mode) +
+                         "; only a regular file is replaced");
+    for (const std::string& input : inputs) {
+        if (input.empty()) continue;
+#ifdef _WIN32
+        std::error_code error;
+        const bool same = std::filesystem::equivalent(std::filesystem::u8path(path), std::filesystem::u8path(input), error);
+#else
+        struct stat in {};
+        const bool same = stat(input.c_str(), &in) == 0 && in.st_dev == out.st_dev && in.st_ino == out.st_ino;
+#endif
+        if (same)
+            throw BuildError("the output '" + Showable(path) + "' is the input '" + Showable(input) +
+                             "'; writing it would replace what it is made from");
+    }
 }
 
 namespace {
 
-std::string TemporaryName(const std::string& path) { return path + ".quonda-part"; }
+// The temporary files that exist, for the handler of SIGINT and SIGTERM,
+// which removes them and then ends the program as the signal would have.
+// A name is set before the count that covers it and lives in the writer's
+// strings until the count goes down again. This is the builder's one piece
+// of global state: a signal handler has no other way to its data.
+constexpr size_t kMaxTemporaries = 4096;
+const char* volatile gTemporaries[kMaxTemporaries];
+volatile std::sig_atomic_t gTemporaryCount = 0;
 
-void WriteTemporary(const std::string& path, const Bytes& bytes) {
-    const std::string temporary = TemporaryName(path);
-    FileHandle file(std::fopen(temporary.c_str(), "wb"));
-    if (!file) Fail("create", temporary, errno);
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size();
-    const int error = errno;
-    const bool closed = std::fclose(file.release()) == 0;
-    if (!written || !closed) {
-        const int reason = written ? errno : error;
-        std::remove(temporary.c_str());
-        Fail("write", path, reason);
+const int kCleanupSignals[] = {SIGINT, SIGTERM};
+
+extern "C" void RemoveTemporariesOnSignal(int signal) {
+    const std::sig_atomic_t count = gTemporaryCount;
+    for (std::sig_atomic_t i = 0; i < count; i++) {
+        const char* name = gTemporaries[i];
+#ifdef _WIN32
+        if (name) _unlink(name);
+#else
+        if (name) unlink(name);
+#endif
     }
+    // The handler was installed to run once: the signal, raised again, now
+    // takes its default course (once this handler returns, where it is blocked).
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
 }
+
+// Installs the handler for its lifetime and clears the record when it goes.
+class TemporaryFiles {
+public:
+    TemporaryFiles() {
+#ifdef _WIN32
+        for (size_t i = 0; i < 2; i++) previous_[i] = std::signal(kCleanupSignals[i], RemoveTemporariesOnSignal);
+#else
+        struct sigaction action {};
+        action.sa_handler = RemoveTemporariesOnSignal;
+        sigemptyset(&action.sa_mask);
+        for (int signal : kCleanupSignals) sigaddset(&action.sa_mask, signal);
+        action.sa_flags = SA_RESETHAND;
+        for (size_t i = 0; i < 2; i++) sigaction(kCleanupSignals[i], &action, &previous_[i]);
+#endif
+    }
+    ~TemporaryFiles() {
+        Block();
+        gTemporaryCount = 0;
+#ifdef _WIN32
+        for (size_t i = 0; i < 2; i++) std::signal(kCleanupSignals[i], previous_[i]);
+#else
+        for (size_t i = 0; i < 2; i++) sigaction(kCleanupSignals[i], &previous_[i], nullptr);
+#endif
+        Unblock();
+    }
+    TemporaryFiles(const TemporaryFiles&) = delete;
+    TemporaryFiles& operator=(const TemporaryFiles&) = delete;
+
+    // Creates a file of a new name beginning `base`, exclusively, records it
+    // and returns its descriptor; the name goes into `name`, which must stay
+    // in place until Forget.
+    int Create(const std::string& base, std::string& name) {
+        if (static_cast<size_t>(gTemporaryCount) >= kMaxTemporaries)
+            throw BuildError("more than " + std::to_string(kMaxTemporaries) + " files to write at once");
+        std::random_device random;
+        for (int attempt = 0; attempt < 64; attempt++) {
+            char suffix[16];
+            std::snprintf(suffix, sizeof suffix, "-%08x", static_cast<unsigned>(random()));
+            name = base + suffix;
+            // No signal between the creation and the record of the name.
+            Block();
+#ifdef _WIN32
+            const int fd = _open(name.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+#else
+            const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+#endif
+            const int error = errno;
+            if (fd >= 0) {
+                gTemporaries[gTemporaryCount] = name.c_str();
+                gTemporaryCount = gTemporaryCount + 1;
+            }
+            Unblock();
+            if (fd >= 0) return fd;
+            if (error != EEXIST) Fail("create", name, error);
+        }
+        Fail("create", base + "-*", EEXIST);
+    }
+
+    // The recorded files from `first` on are no longer temporary (renamed)
+    // or no longer there (removed).
+    void Forget(size_t first) {
+        Block();
+        if (static_cast<size_t>(gTemporaryCount) > first) gTemporaryCount = static_cast<std::sig_atomic_t>(first);
+        Unblock();
+    }
+
+private:
+#ifdef _WIN32
+    void Block() {}
+    void Unblock() {}
+    void (*previous_[2])(int);
+#else
+    void Block() {
+        sigset_t set;
+        sigemptyset(&set);
+        for (int signal : kCleanupSignals) sigaddset(&set, signal);
+        sigprocmask(SIG_BLOCK, &set, &saved_);
+    }
+    void Unblock() { sigprocmask(SIG_SETMASK, &saved_, nullptr); }
+    struct sigaction previous_[2];
+    sigset_t saved_;
+#endif
+};
+
+bool WriteAll(int fd, const Bytes& bytes, int& error) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const size_t chunk = std::min<size_t>(bytes.size() - done, size_t{1} << 30);
+#ifdef _WIN32
+        const int wrote = _write(fd, bytes.data() + done, static_cast<unsigned>(chunk));
+#else
+        const ssize_t wrote = write(fd, bytes.data() + done, chunk);
+#endif
+        if (wrote < 0 && errno == EINTR) continue;
+        if (wrote <= 0) {
+            error = wrote < 0 ? errno : EIO;
+            return false;
+        }
+        done += static_cast<size_t>(wrote);
+    }
+    return true;
+}
+
+int CloseFile(int fd) {
+#ifdef _WIN32
+    return _close(fd);
+#else
+    return close(fd);
+#endif
+}
+
+void RemoveFile(const std::string& name) { std::remove(name.c_str()); }
 
 }  // namespace
 
-void WriteFilesTogether(const std::vector<FileToWrite>& files) {
+void WriteFilesTogether(const std::vector<FileToWrite>& files, const std::vector<std::string>& inputs) {
+    for (const FileToWrite& file : files) CheckOutputPath(file.path, inputs);
     // Every file is written under a name of its own and renamed when all are
     // complete, so that a failure leaves no partial file, nor a damaged
     // earlier one.
-    size_t written = 0;
+    TemporaryFiles temporaries;
+    std::vector<std::string> names(files.size());  // never resized: the record points into it
+    size_t created = 0;
     try {
-        for (; written < files.size(); written++) WriteTemporary(files[written].path, *files[written].bytes);
+        for (; created < files.size(); created++) {
+            const int fd = temporaries.Create(files[created].path + ".quonda-part", names[created]);
+            int error = 0;
+            const bool written = WriteAll(fd, *files[created].bytes, error);
+            if (CloseFile(fd) != 0 && written) error = errno;
+            if (!written || error != 0) {
+                created++;  // this one is removed with the others
+                Fail("write", files[created - 1].path, error);
+            }
+        }
     } catch (...) {
-        for (size_t i = 0; i < written; i++) std::remove(TemporaryName(files[i].path).c_str());
+        for (size_t i = 0; i < created; i++) RemoveFile(names[i]);
+        temporaries.Forget(0);
         throw;
     }
     for (size_t i = 0; i < files.size(); i++) {
         std::error_code error;
-        std::filesystem::rename(std::filesystem::u8path(TemporaryName(files[i].path)),
-                                std::filesystem::u8path(files[i].path), error);
+        std::filesystem::rename(std::filesystem::u8path(names[i]), std::filesystem::u8path(files[i].path), error);
         if (error) {
-            for (size_t j = i; j < files.size(); j++) std::remove(TemporaryName(files[j].path).c_str());
-            throw BuildError("cannot write '" + files[i].path + "': " + error.message());
+            for (size_t j = i; j < files.size(); j++) RemoveFile(names[j]);
+            temporaries.Forget(0);
+            throw BuildError("cannot write '" + Showable(files[i].path) + "': " + error.message());
         }
     }
+    temporaries.Forget(0);
 }
 
-void WriteWholeFile(const std::string& path, const Bytes& bytes) { WriteFilesTogether({{path, &bytes}}); }
+void WriteWholeFile(const std::string& path, const Bytes& bytes, const std::vector<std::string>& inputs) {
+    WriteFilesTogether({{path, &bytes}}, inputs);
+}
 
 }  // namespace quonda

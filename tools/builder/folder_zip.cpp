@@ -13,9 +13,11 @@
 
 #include "builder/file_io.h"
 #include "builder/secure_random.h"
+#include "builder/showable.h"
 #include "builder/zip_archive.h"
 #include "builder/zip_encryption.h"
 #include "builder/zip_entries.h"
+#include "common/path_rule.h"
 
 namespace quonda {
 
@@ -41,7 +43,7 @@ bool IsAscii(const std::string& text) {
 }
 
 [[noreturn]] void Fail(const std::string& what, const fs::path& path, const std::error_code& error) {
-    throw BuildError("cannot " + what + " '" + path.u8string() + "': " + error.message());
+    throw BuildError("cannot " + what + " '" + Showable(path.u8string()) + "': " + error.message());
 }
 
 std::vector<Item> ListFolder(const fs::path& root) {
@@ -59,14 +61,19 @@ std::vector<Item> ListFolder(const fs::path& root) {
         const fs::file_status status = fs::status(path, error);
         if (error) Fail("read", path, error);
         const std::string name = NameOf(path, root);
+        // A name outside ASCII is stored as UTF-8 with bit 11, which the
+        // program decodes; a host name in another encoding would stop it.
+        if (!IsAscii(name) && Utf8Units(name.c_str()) < 0)
+            throw BuildError("the name of '" + Showable(path.u8string()) +
+                             "' is not valid UTF-8; the archive stores names outside ASCII as UTF-8, so rename it");
         if (fs::is_directory(status)) {
             if (it->is_symlink())
-                throw BuildError("'" + path.u8string() + "' is a link to a folder; the archive cannot hold links");
+                throw BuildError("'" + Showable(path.u8string()) + "' is a link to a folder; the archive cannot hold links");
             items.push_back({name + "/", path});
         } else if (fs::is_regular_file(status)) {
             items.push_back({name, path});
         } else {
-            throw BuildError("'" + path.u8string() + "' is neither a file nor a folder");
+            throw BuildError("'" + Showable(path.u8string()) + "' is neither a file nor a folder");
         }
     }
     std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.name < b.name; });

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "base/stub_header.h"
+#include "builder/showable.h"
 #include "builder/stub_crc.h"
 #include "builder/zip_archive.h"
 
@@ -90,23 +91,6 @@ const char* ResultName(CheckResult result) {
     case CheckResult::Off: return "off";
     }
     return "";
-}
-
-std::string JsonString(const std::string& text) {
-    std::string out = "\"";
-    for (unsigned char c : text) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c < 0x20) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-            out += escaped;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out + "\"";
 }
 
 // "YYYY-MM-DD hh:mm:ss" of a DOS date and time, as stored.
@@ -203,7 +187,7 @@ Inspection InspectSelfExtractor(const Bytes& file) {
 std::string FormatInspection(const Inspection& in, const std::string& path) {
     const StubHeaderValues& v = in.header.values;
     std::ostringstream o;
-    o << "file              " << path << " (" << in.fileSize << " bytes)\n";
+    o << "file              " << Showable(path) << " (" << in.fileSize << " bytes)\n";
     o << "StubHeader        at offset " << in.header.fileOffset << "\n";
     o << "  complete marker " << Hex32(in.header.completeMarker) << " (" << ResultName(in.complete) << ")\n";
     o << "  stub CRC        " << Hex32(v.stubCrc);
@@ -219,12 +203,12 @@ std::string FormatInspection(const Inspection& in, const std::string& path) {
       << "; the image gives " << Hex32(in.imageEntryPoint) << ")\n";
     if (in.texts) {
         o << "TextBlock\n";
-        o << "  folder          \"" << in.texts->folder << "\"\n";
-        o << "  start-up text   \"" << in.texts->startupMessage << "\"\n";
-        o << "  caption         \"" << in.texts->caption << "\"\n";
-        o << "  information     \"" << in.texts->info << "\"\n";
+        o << "  folder          \"" << Showable(in.texts->folder) << "\"\n";
+        o << "  start-up text   \"" << Showable(in.texts->startupMessage) << "\"\n";
+        o << "  caption         \"" << Showable(in.texts->caption) << "\"\n";
+        o << "  information     \"" << Showable(in.texts->info) << "\"\n";
     } else {
-        o << "TextBlock         unreadable: " << in.textBlockError << "\n";
+        o << "TextBlock         unreadable: " << Showable(in.textBlockError) << "\n";
     }
     if (in.payloadSection)
         o << "payload section   _quonda_ at offset " << in.payloadSection->rawOffset << ", "
@@ -242,10 +226,10 @@ std::string FormatInspection(const Inspection& in, const std::string& path) {
                       e.fields.compressedSize, MethodName(e.fields.method).c_str(),
                       (e.fields.flags & kZipFlagEncrypted) ? "encrypted" : "-",
                       DosTimeText(e.fields.date, e.fields.time).c_str());
-        o << line << e.name << "\n";
+        o << line << Showable(e.name) << "\n";
     }
     if (in.entriesInZipVolumes) o << "  (the entries are in the set's .ZIP volumes)\n";
-    if (!in.entriesNote.empty()) o << "  (" << in.entriesNote << ")\n";
+    if (!in.entriesNote.empty()) o << "  (" << Showable(in.entriesNote) << ")\n";
     return o.str();
 }
 
@@ -267,9 +251,9 @@ std::string FormatInspectionJson(const Inspection& in, const std::string& path) 
       << ", \"computedStubCrc\": " << in.computedStubCrc << ", \"ownFile\": " << result(in.ownFile)
       << ", \"endRecord\": " << result(in.endRecord) << "},\n";
     if (in.texts)
-        o << "  \"textBlock\": {\"folder\": " << JsonString(in.texts->folder)
-          << ", \"startupMessage\": " << JsonString(in.texts->startupMessage)
-          << ", \"caption\": " << JsonString(in.texts->caption) << ", \"info\": " << JsonString(in.texts->info)
+        o << "  \"textBlock\": {\"folder\": " << JsonString(in.texts->folder, TextEncoding::CodePage)
+          << ", \"startupMessage\": " << JsonString(in.texts->startupMessage, TextEncoding::CodePage)
+          << ", \"caption\": " << JsonString(in.texts->caption, TextEncoding::CodePage) << ", \"info\": " << JsonString(in.texts->info, TextEncoding::CodePage)
           << "},\n";
     else
         o << "  \"textBlock\": null,\n";
@@ -286,7 +270,8 @@ std::string FormatInspectionJson(const Inspection& in, const std::string& path) 
     o << "  \"entries\": [";
     for (size_t i = 0; i < in.entries.size(); i++) {
         const InspectedEntry& e = in.entries[i];
-        o << (i ? ",\n" : "\n") << "    {\"name\": " << JsonString(e.name) << ", \"size\": " << e.fields.uncompressedSize
+        o << (i ? ",\n" : "\n") << "    {\"name\": "
+          << JsonString(e.name, (e.fields.flags & kZipFlagUtf8) ? TextEncoding::Utf8 : TextEncoding::CodePage) << ", \"size\": " << e.fields.uncompressedSize
           << ", \"compressedSize\": " << e.fields.compressedSize << ", \"method\": " << e.fields.method
           << ", \"encrypted\": " << ((e.fields.flags & kZipFlagEncrypted) ? "true" : "false")
           << ", \"time\": " << JsonString(DosTimeText(e.fields.date, e.fields.time)) << "}";

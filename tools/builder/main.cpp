@@ -25,8 +25,10 @@
 #include "builder/folder_zip.h"
 #include "builder/inspect.h"
 #include "builder/sfx_builder.h"
+#include "builder/showable.h"
 #include "builder/spanned_set.h"
 #include "builder/stub_location.h"
+#include "builder/zip_archive.h"
 
 namespace {
 
@@ -41,13 +43,14 @@ bool IsFolder(const std::string& path) {
     return std::filesystem::is_directory(std::filesystem::u8path(path), error);
 }
 
-// The archive's bytes: the ZIP file as it is, or the folder zipped.
+// The archive's bytes: the ZIP file read by its structure, or the folder
+// zipped. Anything else (a device, a pipe) is refused before it is read.
 Bytes ReadInput(const CommandLine& line) {
     if (!IsFolder(line.zipPath)) {
         if (line.password)
             throw BuildError("the password options encrypt the files of a folder; a ZIP archive keeps the "
                              "encryption it was made with");
-        return ReadWholeFile(line.zipPath);
+        return ReadZipFile(line.zipPath);
     }
     FolderZipOptions options;
     if (line.password) options.password = ReadPassword(*line.password);
@@ -67,24 +70,37 @@ std::string Listed(const std::vector<std::string>& lines) {
     return text;
 }
 
+// Text for standard output or standard error: names and texts from files
+// were escaped where they were put into messages; this catches whatever
+// control character is left, line ends apart.
+void Print(std::FILE* stream, const std::string& text) { std::fputs(ShowableLines(text).c_str(), stream); }
+
 int Check(const CommandLine& line) {
-    const Bytes zip = ReadInput(line);  // a file that cannot be read is an error, not a problem of it
+    const std::string input = Showable(line.zipPath);
+    Bytes zip;
+    try {
+        zip = ReadInput(line);
+    } catch (const ZipLayoutError& error) {
+        // A file that cannot be read is an error, not a problem of it; one
+        // that is no archive the stub can hold is a problem.
+        Print(stdout, input + ": " + error.what() + "\n");
+        return kExitFailed;
+    }
     PreparedArchive prepared;
     try {
         prepared = PrepareArchive(zip, line.options.folder);
     } catch (const BuildError& error) {
-        std::printf("%s: %s\n", line.zipPath.c_str(), error.what());
+        Print(stdout, input + ": " + error.what() + "\n");
         return kExitFailed;
     }
     if (!prepared.rewritten.empty())
-        std::printf("%s: will be rewritten for the self-extractor:%s\n", line.zipPath.c_str(),
-                    Listed(prepared.rewritten).c_str());
+        Print(stdout, input + ": will be rewritten for the self-extractor:" + Listed(prepared.rewritten) + "\n");
     if (prepared.problems.empty()) {
-        std::printf("%s: the self-extractor can extract every entry\n", line.zipPath.c_str());
+        Print(stdout, input + ": the self-extractor can extract every entry\n");
         return 0;
     }
-    std::printf("%s: %zu problem%s:%s\n", line.zipPath.c_str(), prepared.problems.size(),
-                prepared.problems.size() == 1 ? "" : "s", Listed(prepared.problems).c_str());
+    Print(stdout, input + ": " + std::to_string(prepared.problems.size()) + " problem" +
+                      (prepared.problems.size() == 1 ? "" : "s") + ":" + Listed(prepared.problems) + "\n");
     return kExitFailed;
 }
 
@@ -92,12 +108,17 @@ int Inspect(const CommandLine& line) {
     const Inspection inspection = InspectSelfExtractor(ReadWholeFile(line.zipPath));
     const std::string text = line.json ? FormatInspectionJson(inspection, line.zipPath)
                                        : FormatInspection(inspection, line.zipPath);
-    std::fputs(text.c_str(), stdout);
+    if (line.json) std::fputs(text.c_str(), stdout);  // escaped as JSON
+    else Print(stdout, text);
     return inspection.Sound() ? 0 : kExitChecksFail;
 }
 
 int Build(const CommandLine& line, const char* argv0) {
     const std::string stubPath = line.stubPath.empty() ? FindDefaultStub(OwnExecutablePath(argv0)) : line.stubPath;
+    // Refused before any work: an output that is the input or the stub, or
+    // that is there and is not a regular file. Writing checks it again.
+    const std::vector<std::string> inputs = {line.zipPath, stubPath};
+    if (!line.span) CheckOutputPath(line.outPath, inputs);
     const Bytes stub = ReadWholeFile(stubPath);
     // --skip-checks puts the archive behind the program exactly as given, so
     // that tests can see what the program itself does with a hostile one.
@@ -108,8 +129,8 @@ int Build(const CommandLine& line, const char* argv0) {
         throw BuildError("the self-extractor could not extract this archive, so nothing was written:" +
                          Listed(prepared.problems) + "\n(quonda-build check lists them without building)");
     if (!prepared.rewritten.empty())
-        std::fprintf(stderr, "quonda-build: rewrote the archive so that the self-extractor reads it:%s\n",
-                     Listed(prepared.rewritten).c_str());
+        Print(stderr, "quonda-build: rewrote the archive so that the self-extractor reads it:" +
+                          Listed(prepared.rewritten) + "\n");
     // Without the flag the program asks for no password and stops at the
     // first encrypted entry.
     BuildOptions options = line.options;
@@ -120,12 +141,12 @@ int Build(const CommandLine& line, const char* argv0) {
     }
     if (line.span) {
         const std::vector<Disk> disks = BuildSpannedSet(stub, prepared.zip, options, *line.span);
-        WriteSpannedSet(disks, line.outPath);
-        std::printf("quonda-build: %zu disk%s in %s\n", disks.size(), disks.size() == 1 ? "" : "s",
-                    line.outPath.c_str());
+        WriteSpannedSet(disks, line.outPath, inputs);
+        Print(stdout, "quonda-build: " + std::to_string(disks.size()) + " disk" + (disks.size() == 1 ? "" : "s") +
+                          " in " + line.outPath + "\n");
         return 0;
     }
-    WriteWholeFile(line.outPath, BuildSelfExtractor(stub, prepared.zip, options));
+    WriteWholeFile(line.outPath, BuildSelfExtractor(stub, prepared.zip, options), inputs);
     return 0;
 }
 
@@ -148,7 +169,7 @@ int main(int argc, char** argv) {
         }
         return kExitFailed;
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "quonda-build: %s\n", error.what());
+        Print(stderr, std::string("quonda-build: ") + error.what() + "\n");
         return kExitFailed;
     }
 }

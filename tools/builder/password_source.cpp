@@ -2,10 +2,10 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <iostream>
 
 #include "builder/build_error.h"
 #include "builder/file_io.h"
+#include "builder/showable.h"
 
 #ifndef _WIN32
 #include <termios.h>
@@ -16,9 +16,26 @@ namespace quonda {
 
 namespace {
 
+// Enough of a source to see a password of the longest length, its line end
+// ("\r\n") and one byte more, which makes a longer one too long instead of
+// cut short. Nothing further is read: a device or an endless pipe as the
+// source costs no more than this.
+constexpr size_t kPasswordReadLimit = kMaxPasswordLength + 3;
+
+// The first line, or everything read when no line end came; a password
+// that fills the whole read is too long, and left so for the length check.
 std::string FirstLine(const std::string& text) {
     std::string line = text.substr(0, text.find('\n'));
     if (!line.empty() && line.back() == '\r') line.pop_back();
+    return line;
+}
+
+// One line of standard input, read no further than kPasswordReadLimit bytes.
+std::string ReadBoundedLine() {
+    std::string line;
+    int c;
+    while (line.size() < kPasswordReadLimit && (c = std::getchar()) != EOF && c != '\n')
+        line += static_cast<char>(c);
     return line;
 }
 
@@ -32,15 +49,13 @@ std::string ReadStandardInputLine() {
         tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
         std::fputs("Password: ", stderr);
     }
-    std::string line;
-    std::getline(std::cin, line);
+    const std::string line = ReadBoundedLine();
     if (terminal) {
         tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
         std::fputs("\n", stderr);
     }
 #else
-    std::string line;
-    std::getline(std::cin, line);
+    const std::string line = ReadBoundedLine();
 #endif
     return FirstLine(line);
 }
@@ -52,15 +67,15 @@ std::string ReadPassword(const PasswordSource& source) {
     std::string where;
     switch (source.from) {
     case PasswordFrom::File: {
-        const Bytes bytes = ReadWholeFile(source.name);
+        const Bytes bytes = ReadFileStart(source.name, kPasswordReadLimit);
         password = FirstLine(std::string(bytes.begin(), bytes.end()));
-        where = "the file '" + source.name + "'";
+        where = "the file '" + Showable(source.name) + "'";
         break;
     }
     case PasswordFrom::Environment: {
         const char* value = std::getenv(source.name.c_str());
         if (!value) throw BuildError("the environment variable " + source.name + " is not set");
-        password = FirstLine(value);
+        password = FirstLine(std::string(value).substr(0, kPasswordReadLimit));
         where = "the environment variable " + source.name;
         break;
     }

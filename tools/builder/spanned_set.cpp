@@ -310,7 +310,8 @@ std::vector<Disk> BuildSpannedSet(const Bytes& stub, const Bytes& zip, const Bui
     return disks;
 }
 
-void WriteSpannedSet(const std::vector<Disk>& disks, const std::string& folder) {
+void WriteSpannedSet(const std::vector<Disk>& disks, const std::string& folder,
+                     const std::vector<std::string>& inputs) {
     namespace fs = std::filesystem;
     std::vector<fs::path> created;  // folders this call made, removed again after a failure
     std::vector<Bytes> labels;
@@ -329,7 +330,7 @@ void WriteSpannedSet(const std::vector<Disk>& disks, const std::string& folder) 
             labels.emplace_back(label.begin(), label.end());
             files.push_back({(directory / ".windows-label").string(), &labels.back()});
         }
-        WriteFilesTogether(files);
+        WriteFilesTogether(files, inputs);
     } catch (...) {
         // Deepest first; fs::remove takes a folder only when it is empty.
         std::sort(created.begin(), created.end(), [](const fs::path& a, const fs::path& b) {

@@ -58,8 +58,10 @@ std::vector<Disk> BuildSpannedSet(const Bytes& stub, const Bytes& zip, const Bui
 // drive's label). Creates the folders as needed; existing files of the same
 // names are replaced, nothing else is removed. The files are replaced only
 // once all of them are written: after a failure no file has changed, and
-// the folders this call created are gone again.
-void WriteSpannedSet(const std::vector<Disk>& disks, const std::string& folder);
+// the folders this call created are gone again. Every file must pass
+// CheckOutputPath with `inputs` (file_io.h).
+void WriteSpannedSet(const std::vector<Disk>& disks, const std::string& folder,
+                     const std::vector<std::string>& inputs = {});
 
 }  // namespace quonda
 

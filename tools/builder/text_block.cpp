@@ -2,6 +2,7 @@
 #include "builder/text_block.h"
 
 #include "base/stub_header.h"
+#include "builder/showable.h"
 
 namespace quonda {
 
@@ -11,16 +12,25 @@ struct Slot {
     std::string TextBlockStrings::*member;
     const char* label;   // names the string in messages, as the command line calls it
     size_t limit;
+    bool lines;          // shown in a message box, where a line end starts a new line
 };
 
 // The five strings in block order, with their names and length limits.
 const Slot kSlots[5] = {
-    {&TextBlockStrings::folder, "target folder", kTextFolderMax},
-    {&TextBlockStrings::unused, "unused string", kTextUnusedMax},
-    {&TextBlockStrings::startupMessage, "start-up message", kTextStartupMax},
-    {&TextBlockStrings::caption, "caption", kTextCaptionMax},
-    {&TextBlockStrings::info, "creation information", kTextInfoMax},
+    {&TextBlockStrings::folder, "target folder", kTextFolderMax, false},
+    {&TextBlockStrings::unused, "unused string", kTextUnusedMax, false},
+    {&TextBlockStrings::startupMessage, "start-up message", kTextStartupMax, true},
+    {&TextBlockStrings::caption, "caption", kTextCaptionMax, false},
+    {&TextBlockStrings::info, "creation information", kTextInfoMax, true},
 };
+
+// Control characters (ESC, BEL, ...) would reach the program's windows and
+// whatever shows the texts again (inspect on a terminal); a message box's
+// text may still break its lines.
+bool IsRefusedControl(unsigned char c, bool lines) {
+    if (lines && (c == '\n' || c == '\r' || c == '\t')) return false;
+    return (c < 0x20 && c != 0) || c == 0x7F;
+}
 
 }  // namespace
 
@@ -30,6 +40,11 @@ Bytes EncodeTextBlock(const TextBlockStrings& strings) {
         const std::string& text = strings.*slot.member;
         if (text.find('\0') != std::string::npos)
             throw BuildError(std::string("the ") + slot.label + " contains a NUL character");
+        for (const char c : text)
+            if (IsRefusedControl(static_cast<unsigned char>(c), slot.lines))
+                throw BuildError(std::string("the ") + slot.label + " contains the control character " +
+                                 Showable(std::string(1, c)) +
+                                 (slot.lines ? "; only line ends and tabs are allowed" : ""));
         if (text.size() > slot.limit)
             throw BuildError(std::string("the ") + slot.label + " is " + std::to_string(text.size()) +
                              " characters long; at most " + std::to_string(slot.limit) +

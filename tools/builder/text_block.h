@@ -26,8 +26,10 @@ constexpr size_t kTextStartupMax = 513;
 constexpr size_t kTextCaptionMax = 64;
 constexpr size_t kTextInfoMax = 511;
 
-// The block's bytes; throws BuildError for a string with an embedded NUL,
-// a string over its limit, or a block over TEXT_BLOCK_MAX bytes.
+// The block's bytes; throws BuildError for a string with an embedded NUL or
+// another control character (line ends and tabs are allowed in the start-up
+// message and the creation information), a string over its limit, or a
+// block over TEXT_BLOCK_MAX bytes.
 Bytes EncodeTextBlock(const TextBlockStrings& strings);
 
 // Reads a block back (for inspection and tests); throws BuildError unless

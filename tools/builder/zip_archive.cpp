@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <utility>
+
+#include "builder/file_io.h"
 
 namespace quonda {
 
@@ -42,24 +45,63 @@ constexpr size_t kLocalExtraLength = 28;
 // comment length reaches exactly to the end of the file. A comment may hold
 // such bytes itself, so a candidate whose central directory also ends right
 // where it starts is preferred; failing that, the last candidate is taken and
-// the checks that follow say what is wrong with it.
-size_t FindEndRecord(const Bytes& zip) {
-    if (zip.size() < kZipEndRecordSize)
-        throw BuildError("the archive is not a ZIP file (too short for an end record)");
-    const size_t last = zip.size() - kZipEndRecordSize;
+// the checks that follow say what is wrong with it. `tail` holds the file's
+// last bytes (at least the end record and the longest comment, or the whole
+// file), from offset `base` of a file of `fileSize` bytes; the result is an
+// offset in the file.
+uint64_t FindEndRecord(const Bytes& tail, uint64_t base, uint64_t fileSize) {
+    if (tail.size() < kZipEndRecordSize)
+        throw ZipLayoutError("the archive is not a ZIP file (too short for an end record)");
+    const size_t last = tail.size() - kZipEndRecordSize;
     const size_t first = last > kMaxCommentLength ? last - kMaxCommentLength : 0;
     size_t fallback = SIZE_MAX;
     for (size_t at = last + 1; at-- > first;) {
-        if (GetU32(zip, at) != kZipEndRecordSignature ||
-            GetU16(zip, at + kEndCommentLength) != zip.size() - at - kZipEndRecordSize)
+        const uint64_t offset = base + at;
+        if (GetU32(tail, at) != kZipEndRecordSignature ||
+            GetU16(tail, at + kEndCommentLength) != fileSize - offset - kZipEndRecordSize)
             continue;
-        const uint32_t centralSize = GetU32(zip, at + kEndCentralSize);
-        if (centralSize <= at && at - centralSize == GetU32(zip, at + kEndRecordCentralOffset))
-            return at;
+        const uint32_t centralSize = GetU32(tail, at + kEndCentralSize);
+        if (centralSize <= offset && offset - centralSize == GetU32(tail, at + kEndRecordCentralOffset))
+            return offset;
         if (fallback == SIZE_MAX) fallback = at;
     }
-    if (fallback != SIZE_MAX) return fallback;
-    throw BuildError("the archive is not a ZIP file (no end-of-central-directory record)");
+    if (fallback != SIZE_MAX) return base + fallback;
+    throw ZipLayoutError("the archive is not a ZIP file (no end-of-central-directory record)");
+}
+
+// The central directory must end where the end record starts. If it ends
+// earlier by its stored offset, the file has data in front that its offsets
+// do not count (an archive with something prepended).
+void CheckCentralPlacement(uint64_t end, uint32_t centralSize, uint32_t centralOffset) {
+    if (centralSize > end)
+        throw ZipLayoutError("the archive's central directory size is larger than the archive");
+    const uint64_t actualCentral = end - centralSize;
+    if (actualCentral > centralOffset)
+        throw ZipLayoutError("the archive has " + std::to_string(actualCentral - centralOffset) +
+                         " bytes of leading data that its offsets do not count");
+    if (actualCentral < centralOffset)
+        throw ZipLayoutError("the archive's central directory offset does not match its end record");
+}
+
+// Local records that share bytes would be extracted, or copied by a
+// rewrite, once for every central header that names them.
+void RefuseOverlaps(const Bytes& zip, const std::vector<ZipCentralEntry>& entries) {
+    std::vector<std::pair<uint64_t, uint64_t>> records;  // local header: start, end of its name and extra field
+    records.reserve(entries.size());
+    for (const ZipCentralEntry& entry : entries) {
+        const uint64_t at = entry.localHeaderOffset;
+        records.emplace_back(at, at + kZipLocalHeaderSize + GetU16(zip, static_cast<size_t>(at) + kLocalNameLength) +
+                                     GetU16(zip, static_cast<size_t>(at) + kLocalExtraLength));
+    }
+    std::sort(records.begin(), records.end());
+    for (size_t i = 1; i < records.size(); i++)
+        if (records[i].first < records[i - 1].second)
+            throw BuildError(records[i].first == records[i - 1].first
+                                 ? "two central headers name the one local header at offset " +
+                                       std::to_string(records[i].first) + " (overlapping entries)"
+                                 : "the local header at offset " + std::to_string(records[i].first) +
+                                       " lies inside the one at offset " + std::to_string(records[i - 1].first) +
+                                       " (overlapping entries)");
 }
 
 void CheckLocalHeader(const Bytes& zip, const ZipCentralEntry& entry, uint32_t centralOffset) {
@@ -91,7 +133,7 @@ bool HasZip64Extra(const Bytes& zip, size_t extra, size_t length) {
 
 ZipLayout ReadZipLayout(const Bytes& zip) {
     ZipLayout layout{};
-    layout.endRecordOffset = FindEndRecord(zip);
+    layout.endRecordOffset = static_cast<size_t>(FindEndRecord(zip, 0, zip.size()));
     const size_t end = layout.endRecordOffset;
     if (end >= kZip64LocatorSize && GetU32(zip, end - kZip64LocatorSize) == kZip64LocatorSignature)
         RefuseZip64();
@@ -109,17 +151,7 @@ ZipLayout ReadZipLayout(const Bytes& zip) {
         throw BuildError("the archive spans several disks; only single-file archives can be used");
     if (total == 0) throw BuildError("the archive holds no entries");
 
-    // The central directory must end where the end record starts. If it
-    // ends earlier by its stored offset, the file has data in front that its
-    // offsets do not count (an archive with something prepended).
-    if (layout.centralSize > end)
-        throw BuildError("the archive's central directory size is larger than the archive");
-    const uint64_t actualCentral = end - layout.centralSize;
-    if (actualCentral > layout.centralOffset)
-        throw BuildError("the archive has " + std::to_string(actualCentral - layout.centralOffset) +
-                         " bytes of leading data that its offsets do not count");
-    if (actualCentral < layout.centralOffset)
-        throw BuildError("the archive's central directory offset does not match its end record");
+    CheckCentralPlacement(end, layout.centralSize, layout.centralOffset);
 
     size_t at = layout.centralOffset;
     const size_t centralEnd = end;
@@ -157,7 +189,24 @@ ZipLayout ReadZipLayout(const Bytes& zip) {
     if (lowestLocal != 0)
         throw BuildError("the archive's first entry starts at offset " + std::to_string(lowestLocal) +
                          ", not at its first byte (leading data)");
+    RefuseOverlaps(zip, layout.entries);
     return layout;
+}
+
+Bytes ReadZipFile(const std::string& path) {
+    const InputFile file(path);
+    const uint64_t size = file.Size();
+    const uint64_t tailLength = std::min<uint64_t>(size, kZipEndRecordSize + kMaxCommentLength);
+    const Bytes tail = file.Read(size - tailLength, tailLength);
+    const uint64_t end = FindEndRecord(tail, size - tailLength, size);
+    const size_t record = static_cast<size_t>(end - (size - tailLength));
+    // Everything before the end record is the entries from the first byte
+    // on and then the central directory; an end record that says otherwise
+    // is refused before they are read.
+    CheckCentralPlacement(end, GetU32(tail, record + kEndCentralSize), GetU32(tail, record + kEndRecordCentralOffset));
+    Bytes zip = file.Read(0, size - tailLength);
+    zip.insert(zip.end(), tail.begin(), tail.end());
+    return zip;
 }
 
 void RelocateZip(Bytes& zip, const ZipLayout& layout, uint32_t shift) {

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "builder/byte_buffer.h"
@@ -45,8 +46,25 @@ struct ZipLayout {
 
 // Reads and checks the layout; throws BuildError for anything the
 // self-extractor cannot use (not a ZIP, ZIP64, several disks, leading data,
-// inconsistent directory).
+// inconsistent directory, local records that overlap: two central headers
+// naming one local header or a header inside another).
 ZipLayout ReadZipLayout(const Bytes& zip);
+
+// The refusal of a file that is not a ZIP archive the stub can hold, as
+// against one that cannot be read at all.
+class ZipLayoutError : public BuildError {
+public:
+    using BuildError::BuildError;
+};
+
+// The ZIP archive in a file, read by its structure: its end record first,
+// from the file's last bytes, then, once the end record places the central
+// directory right before it and the entries from the first byte on, the
+// rest. Throws BuildError for a file that is not a regular file, is larger
+// than a self-extractor can hold (kMaxInputSize), or whose end record is
+// missing or places the directory elsewhere (ZipLayoutError); the rest is
+// ReadZipLayout's.
+Bytes ReadZipFile(const std::string& path);
 
 // True when the extra fields of `length` bytes at `extra` hold a ZIP64 block.
 bool HasZip64Extra(const Bytes& zip, size_t extra, size_t length);

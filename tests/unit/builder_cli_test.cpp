@@ -1,0 +1,147 @@
+// The quonda-build program itself, run as a person or a script runs it:
+// what it refuses to read and to write over. Each case runs the program in
+// a scratch folder with a synthetic stub; a run that would read without end
+// is stopped after a while by `timeout`, so that a fault fails the test
+// instead of hanging it.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "support/scratch_folder.h"
+#include "support/synthetic_pe.h"
+#include "support/zip_maker.h"
+
+namespace quonda_test {
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+
+std::string Text(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteBytes(const std::string& path, const Bytes& bytes) {
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string Quote(const std::string& text) {
+    std::string quoted = "'";
+    for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+struct BuilderRun {
+    int exitCode;
+    std::string output;  // standard output and standard error
+};
+
+// Runs quonda-build with `arguments` (shell words) in `folder`, standard
+// input from `input`; gives up after 20 seconds (exit code 124, or 137).
+BuilderRun RunBuilder(const ScratchFolder& folder, const std::string& arguments, const std::string& input = "/dev/null") {
+    const std::string log = folder / "run.log";
+    const std::string command = "cd " + Quote(folder.Path()) + " && timeout -s KILL 20 " + Quote(QUONDA_BUILD_EXE) +
+                                " " + arguments + " <" + input + " >" + Quote(log) + " 2>&1";
+    const int status = std::system(command.c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), Text(log)};
+}
+
+// A scratch folder with a stub (stub.exe), an archive (input.zip), a folder
+// to zip (files/) and an existing program (old.exe).
+struct Workshop {
+    ScratchFolder folder{"cli"};
+    Workshop() {
+        WriteBytes(folder / "stub.exe", MakeSyntheticStub());
+        WriteBytes(folder / "input.zip", MakeZip({TextEntry("readme.txt", "read me")}));
+        fs::create_directory(folder / "files");
+        std::ofstream(folder / "files/a.txt") << "a";
+        std::ofstream(folder / "old.exe") << "old";
+    }
+};
+
+TEST(BuilderCommandLine, OutputThatIsTheInputTheStubALinkOrADeviceIsRefused) {
+    Workshop w;
+    fs::create_hard_link(w.folder / "stub.exe", w.folder / "stub-too.exe");
+    fs::create_symlink(w.folder / "old.exe", w.folder / "link.exe");
+    ASSERT_EQ(mknod((w.folder / "null.exe").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0 ||
+                  mkfifo((w.folder / "null.exe").c_str(), 0666) == 0,
+              true);
+    const struct {
+        const char* out;
+        const char* message;  // nullptr: built, exit code 0
+    } cases[] = {
+        {"input.zip", "is the input"},
+        {"stub.exe", "is the input"},
+        {"stub-too.exe", "is the input"},  // the stub under another name
+        {"link.exe", "symbolic link"},
+        {"null.exe", "only a regular file is replaced"},
+        {"old.exe", nullptr},
+    };
+    const std::string stub = Text(w.folder / "stub.exe");
+    const std::string zip = Text(w.folder / "input.zip");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.out);
+        const BuilderRun run = RunBuilder(w.folder, "input.zip --stub stub.exe -o " + std::string(c.out));
+        if (!c.message) {
+            EXPECT_EQ(run.exitCode, 0) << run.output;
+            EXPECT_GT(Text(w.folder / c.out).size(), stub.size());
+            continue;
+        }
+        EXPECT_EQ(run.exitCode, 1) << run.output;
+        EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
+    }
+    EXPECT_EQ(Text(w.folder / "stub.exe"), stub);
+    EXPECT_EQ(Text(w.folder / "input.zip"), zip);
+    EXPECT_TRUE(fs::is_symlink(w.folder / "link.exe"));
+    EXPECT_FALSE(fs::is_regular_file(fs::symlink_status(w.folder / "null.exe")));
+}
+
+TEST(BuilderCommandLine, EndlessOrSpecialInputsAreRefusedWithoutReadingThemWhole) {
+    Workshop w;
+    const struct {
+        const char* name;
+        std::string arguments;
+        std::string input;  // standard input
+        const char* message;
+    } cases[] = {
+        {"a device to check", "check /dev/zero", "/dev/null", "is a device"},
+        {"a device to build from", "/dev/zero --stub stub.exe -o out.exe", "/dev/null", "is a device"},
+        {"a device to inspect", "inspect /dev/zero", "/dev/null", "is a device"},
+        {"a device as the stub", "input.zip --stub /dev/zero -o out.exe", "/dev/null", "is a device"},
+        {"a device as the password file", "files --stub stub.exe -o out.exe --password-file /dev/zero", "/dev/null",
+         "characters long"},
+        {"a device as standard input for the password", "files --stub stub.exe -o out.exe --password-stdin",
+         "/dev/zero", "characters long"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const BuilderRun run = RunBuilder(w.folder, c.arguments, c.input);
+        EXPECT_EQ(run.exitCode, 1) << run.output;
+        EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
+        EXPECT_FALSE(fs::exists(w.folder / "out.exe"));
+    }
+}
+
+// A hostile archive's names reach the terminal only with their control
+// characters escaped: check lists them, errors name them.
+TEST(BuilderCommandLine, NamesFromArchivesReachTheTerminalEscaped) {
+    Workshop w;
+    WriteBytes(w.folder / "hostile.zip", MakeZip({TextEntry("\x1B[2J\x1B]0;owned\x07/CON", "x")}));
+    const BuilderRun run = RunBuilder(w.folder, "check hostile.zip");
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_EQ(run.output.find('\x1B'), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find('\x07'), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("\\x1B[2J"), std::string::npos) << run.output;
+}
+
+}  // namespace
+}  // namespace quonda_test
