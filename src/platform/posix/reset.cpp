@@ -14,6 +14,7 @@ void Reset() {
     detail::ResetUserInterface();
     detail::ResetCodePages();
     detail::ResetRegistry();
+    detail::ResetClock();
     SetLastError(ERROR_SUCCESS);
 }
 
