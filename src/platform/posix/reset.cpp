@@ -13,6 +13,8 @@ void Reset() {
     detail::ResetProcess();
     detail::ResetUserInterface();
     detail::ResetCodePages();
+    detail::ResetWindowClasses();
+    detail::ResetGdi();
     SetLastError(ERROR_SUCCESS);
 }
 
