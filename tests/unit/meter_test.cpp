@@ -1,6 +1,7 @@
 // The Meter control: its class, its messages (range and position as 16-bit
-// words), and its painting: the text drawn twice, clipped to the filled and
-// the empty part of the bar with the colours swapped.
+// words), its painting (the text drawn twice, clipped to the filled and the
+// empty part of the bar with the colours swapped) and its font, made once
+// and deleted with the Meter.
 #include <gtest/gtest.h>
 #include <string.h>
 
@@ -274,6 +275,45 @@ TEST_F(MeterTest, FontIsSixPointMsSansSerifInCharacterSet128) {
     }
 }
 
+TEST_F(MeterTest, FontIsMadeOnceAcrossPaints) {
+    CreateMeter();
+    for (int position : {10, 20, 30, 40}) {
+        Send(MTR_SETPOS, position);
+        Paint();
+    }
+    ASSERT_EQ(platform::FontsMade().size(), 1u);
+    EXPECT_EQ(platform::Paints().size(), 4u);
+    for (const auto& drawn : platform::TextsDrawn()) EXPECT_EQ(drawn.font, platform::FontsMade()[0].font);
+}
+
+TEST_F(MeterTest, FontLivesUntilTheMeterIsDestroyed) {
+    CreateMeter();
+    Paint();
+    Paint();
+    ASSERT_EQ(platform::FontsMade().size(), 1u);
+    EXPECT_EQ(platform::LiveFonts(), 1u);
+    EXPECT_TRUE(platform::DeletedObjects().empty());
+
+    platform::DestroyTestWindow(kMeter);
+    EXPECT_EQ(platform::LiveFonts(), 0u);
+    EXPECT_EQ(platform::DeletedObjects(), std::vector<HGDIOBJ>{platform::FontsMade()[0].font});
+    ASSERT_EQ(platform::DefaultProcessed().size(), 1u);
+    EXPECT_EQ(platform::DefaultProcessed()[0].message, (UINT)WM_DESTROY);
+}
+
+TEST_F(MeterTest, FontThatCannotBeSelectedIsNotLeaked) {
+    CreateMeter();
+    platform::FailSelectObject([](HDC, HGDIOBJ object) { return object != platform::StockFont(); });
+    Paint();
+    const auto texts = Paint();
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[0].font, platform::StockFont());
+    EXPECT_EQ(platform::FontsMade().size(), 1u);
+
+    platform::DestroyTestWindow(kMeter);
+    EXPECT_EQ(platform::LiveFonts(), 0u);
+}
+
 TEST_F(MeterTest, FontThatCannotBeMadeIsAskedForAgainAtTheNextPaint) {
     CreateMeter();
     platform::SetFontCreationFails(true);
@@ -287,6 +327,19 @@ TEST_F(MeterTest, FontThatCannotBeMadeIsAskedForAgainAtTheNextPaint) {
     ASSERT_EQ(platform::FontsMade().size(), 1u);
     ASSERT_EQ(texts.size(), 2u);
     EXPECT_EQ(texts[0].font, platform::FontsMade()[0].font);
+    platform::DestroyTestWindow(kMeter);
+    EXPECT_EQ(platform::LiveFonts(), 0u);
+}
+
+TEST_F(MeterTest, MeterMadeAfterOneWasDestroyedMakesItsOwnFont) {
+    CreateMeter();
+    Paint();
+    platform::DestroyTestWindow(kMeter);
+    CreateMeter();
+    const auto texts = Paint();
+    ASSERT_EQ(platform::FontsMade().size(), 2u);
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[0].font, platform::FontsMade()[1].font);
     platform::DestroyTestWindow(kMeter);
     EXPECT_EQ(platform::LiveFonts(), 0u);
 }
