@@ -48,6 +48,8 @@ typedef struct SfxState {
     HWND      MainWindow;           // the main dialog; null until it initialises
     int       MeterShown;           // the Meter is visible
     UINT_PTR  MeterTimer;           // id of the delayed-meter timer
+    HFONT     MeterFont;            // the Meter's font: made at its first paint, deleted
+                                    // at its WM_DESTROY; null before and after
     char*     PasswordText;         // the password entered, or null
     int       ExtractRunning;       // an extraction run is in progress
     int       AbortConfirmed;       // Close asked for during the run and confirmed: the next poll ends it

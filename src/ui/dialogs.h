@@ -1,6 +1,7 @@
 // The program's windows: the main dialog, the Meter in it, the password
-// dialog, and the boxes behind the main dialog's other buttons. Windows only;
-// the core reaches them through messages, not calls.
+// dialog, and the boxes behind the main dialog's other buttons. The core
+// reaches them through messages, not calls. Only the Meter builds natively
+// too; the rest is Windows only.
 #ifndef QUONDA_UI_DIALOGS_H
 #define QUONDA_UI_DIALOGS_H
 

@@ -3,8 +3,9 @@
 // to each part of the bar with the colours swapped, so that its letters
 // change colour where they cross the edge of the fill.
 //
-// Range and position are the two 16-bit words of the window's extra bytes;
-// nothing else lives between messages.
+// Range and position are the two 16-bit words of the window's extra bytes.
+// The font is made at the first paint and kept in State.MeterFont (one
+// Meter exists) until WM_DESTROY deletes it.
 #include <string.h>
 
 #include "base/sfx_state.h"
@@ -17,25 +18,17 @@
 #define METER_FONT_POINTS 6
 #define METER_CHARSET     128  // the charset every Meter font is asked for
 
-// Creates the Meter's font and selects it into dc, returning the font it
-// replaced (null when none was made); or, with create 0, selects font back
-// and deletes the Meter's font that it replaces.
-static HFONT SelectMeterFont(HDC dc, HFONT font, int create) {
-    if (!create) {
-        HGDIOBJ meterFont = SelectObject(dc, font);
-        if (meterFont) DeleteObject(meterFont);
-        return 0;
-    }
+// The Meter's font for dc, or null when it cannot be made.
+static HFONT MakeMeterFont(HDC dc) {
     LOGFONTA description;
     memset(&description, 0, sizeof description);
     // The paint DC is the display's, so it gives the display's vertical
     // resolution; a DC made for "DISPLAY" would give the same at a cost
-    // (under Wine almost a millisecond, on every paint).
+    // (under Wine almost a millisecond).
     description.lfHeight = GetDeviceCaps(dc, LOGPIXELSY) * -METER_FONT_POINTS / 72;
     description.lfCharSet = METER_CHARSET;
     lstrcpyA(description.lfFaceName, "MS Sans Serif");
-    HFONT made = CreateFontIndirectA(&description);
-    return made ? (HFONT)SelectObject(dc, made) : 0;
+    return CreateFontIndirectA(&description);
 }
 
 // Swaps the text and background colours of dc.
@@ -61,7 +54,10 @@ static void PaintMeter(HWND meter) {
     int length = lstrlenA(text);
 
     HDC dc = BeginPaint(meter, &paint);
-    HFONT kept = SelectMeterFont(dc, 0, 1);
+    // A font that cannot be made is asked for again at the next paint; till
+    // then the text is drawn in the DC's own font (selecting null fails).
+    if (!State.MeterFont) State.MeterFont = MakeMeterFont(dc);
+    HGDIOBJ kept = SelectObject(dc, State.MeterFont);
     SetBkColor(dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
     SetTextColor(dc, GetSysColor(COLOR_HIGHLIGHT));
     SetTextAlign(dc, TA_CENTER | TA_TOP);
@@ -83,7 +79,7 @@ static void PaintMeter(HWND meter) {
     SwapColours(dc);
     ExtTextOutA(dc, x, y, ETO_OPAQUE | ETO_CLIPPED, &part, text, (UINT)length, 0);
 
-    SelectMeterFont(dc, kept, 0);
+    SelectObject(dc, kept);  // the DC's own font back; null when none was replaced
     EndPaint(meter, &paint);
 }
 
@@ -116,6 +112,11 @@ LRESULT CALLBACK MeterWndProc(HWND meter, UINT message, WPARAM wParam, LPARAM lP
         return 0;
     case WM_GETDLGCODE:
         return DLGC_STATIC;
+    case WM_DESTROY:
+        // Not selected into any DC: each paint gives its DC's font back.
+        DeleteObject(State.MeterFont);
+        State.MeterFont = 0;
+        break;  // and on to DefWindowProcA
     }
     return DefWindowProcA(meter, message, wParam, lParam);
 }

@@ -92,4 +92,12 @@ void ResetClock();
 
 }  // namespace platform::detail
 
+namespace platform::detail {
+
+// ---- Windows and GDI (window_classes.cpp, gdi.cpp), reset by platform::Reset ----
+void ResetWindowClasses();
+void ResetGdi();
+
+}  // namespace platform::detail
+
 #endif

@@ -15,6 +15,8 @@ void Reset() {
     detail::ResetCodePages();
     detail::ResetRegistry();
     detail::ResetClock();
+    detail::ResetWindowClasses();
+    detail::ResetGdi();
     SetLastError(ERROR_SUCCESS);
 }
 

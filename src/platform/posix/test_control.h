@@ -107,6 +107,84 @@ const std::vector<WindowCall>& WindowCalls();
 // The handle GetDlgItem gives for control id of dialog.
 HWND ControlHandle(HWND dialog, int id);
 
+// ---- Windows of registered classes (window_classes.cpp) ----
+// Every class RegisterClassA accepted since Reset, in order; `name` is a
+// copy of lpszClassName (the pointer in `fields` is the caller's).
+struct RegisteredClass {
+    WNDCLASSA fields;
+    std::string name;
+};
+const std::vector<RegisteredClass>& RegisteredClasses();
+// Makes `window` a window of a registered class (the name compared without
+// regard to case): the class's procedure, cbWndExtra zeroed extra bytes, a
+// client area of width x height. Then sends it WM_CREATE and returns the
+// answer; -1, and no window, when no class has that name.
+LRESULT CreateTestWindow(HWND window, const std::string& className, int width, int height);
+// Sends the window WM_DESTROY and forgets it.
+void DestroyTestWindow(HWND window);
+// Every DefWindowProcA call since Reset (hwnd, message, wParam, lParam).
+const std::vector<MSG>& DefaultProcessed();
+
+// ---- Painting and GDI (gdi.cpp) ----
+// LOGPIXELSY of every device context; 96 after Reset.
+void SetPixelsPerInch(int dots);
+// CreateFontIndirectA fails (null) while set; GetTextExtentPoint32A fails
+// (FALSE) while set. Both cleared by Reset.
+void SetFontCreationFails(bool fails);
+void SetTextExtentFails(bool fails);
+// Consulted before each SelectObject of an object it could select: when it
+// answers true, the call fails (null) and the DC keeps its font. Cleared by
+// Reset.
+void FailSelectObject(std::function<bool(HDC dc, HGDIOBJ object)> fails);
+// The font every device context starts with; not among FontsMade, and
+// DeleteObject leaves it alone.
+HFONT StockFont();
+
+struct FontMade {
+    HFONT font;
+    LOGFONTA description;
+    bool deleted;
+};
+// Every font CreateFontIndirectA made since Reset, in order.
+const std::vector<FontMade>& FontsMade();
+// Fonts made and not yet deleted.
+size_t LiveFonts();
+// Every SelectObject call, failed ones included; `replaced` is what it
+// returned.
+struct Selection {
+    HDC dc;
+    HGDIOBJ object;
+    HGDIOBJ replaced;
+};
+const std::vector<Selection>& Selections();
+// The object of every DeleteObject call, in order.
+const std::vector<HGDIOBJ>& DeletedObjects();
+// Every ExtTextOutA call, with the state of its DC at the time.
+struct TextDrawn {
+    HDC dc;
+    int x;
+    int y;
+    UINT options;
+    bool clipped;   // a clipping rectangle was given: `clip`
+    RECT clip;
+    std::string text;
+    bool spacing;   // a spacing array was given
+    HGDIOBJ font;
+    COLORREF textColour;
+    COLORREF backColour;
+    UINT align;
+};
+const std::vector<TextDrawn>& TextsDrawn();
+// Every BeginPaint, in order; `ended` once EndPaint closed its DC, and then
+// `fontAtEnd` is the font the DC held at that moment.
+struct Paint {
+    HWND window;
+    HDC dc;
+    bool ended;
+    HGDIOBJ fontAtEnd;
+};
+const std::vector<Paint>& Paints();
+
 }  // namespace platform
 
 #endif

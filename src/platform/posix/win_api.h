@@ -296,6 +296,113 @@ typedef void* HKEY;
 // terminator comes back without one.
 LONG    RegQueryValueA(HKEY key, LPCSTR subKey, LPSTR value, LONG* size);
 
+// ---- Window classes, window procedures and painting (window_classes.cpp) --
+// A window of a registered class is made by the test (CreateTestWindow in
+// test_control.h); its messages go straight to the class's procedure.
+typedef uint16_t ATOM;
+typedef void*    HDC;
+typedef void*    HGDIOBJ;
+typedef void*    HBRUSH;
+typedef void*    HICON;
+typedef void*    HMENU;
+typedef DWORD    COLORREF;
+#define CALLBACK
+typedef LRESULT (*WNDPROC)(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+typedef struct WNDCLASSA {
+    UINT      style;
+    WNDPROC   lpfnWndProc;
+    int       cbClsExtra;
+    int       cbWndExtra;
+    HINSTANCE hInstance;
+    HICON     hIcon;
+    HCURSOR   hCursor;
+    HBRUSH    hbrBackground;
+    LPCSTR    lpszMenuName;
+    LPCSTR    lpszClassName;
+} WNDCLASSA;
+#define CS_VREDRAW 0x0001
+#define CS_HREDRAW 0x0002
+
+#define WM_DESTROY    0x0002
+#define WM_GETDLGCODE 0x0087
+#define DLGC_STATIC   0x0100
+
+#define ERROR_INVALID_WINDOW_HANDLE 1400
+#define ERROR_CLASS_ALREADY_EXISTS  1410
+#define ERROR_INVALID_INDEX         1413
+
+ATOM    RegisterClassA(const WNDCLASSA* windowClass);  // 0 for a name already registered
+// To the window's procedure; 0 and ERROR_INVALID_WINDOW_HANDLE for a handle
+// that is no window.
+LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);  // recorded; 0
+// The window's extra bytes (cbWndExtra of its class), a word at a byte
+// index; 0 and ERROR_INVALID_INDEX past them. SetWindowWord returns the
+// word it replaced.
+WORD    GetWindowWord(HWND window, int index);
+WORD    SetWindowWord(HWND window, int index, WORD value);
+BOOL    GetClientRect(HWND window, RECT* rect);  // (0, 0, width, height)
+
+// ---- Painting and GDI (gdi.cpp) ------------------------------------------
+// A device context lives from BeginPaint to EndPaint and starts with the
+// stock font, black text on white, alignment 0. Fonts are records of the
+// LOGFONTA they were made from; see test_control.h for what is recorded.
+typedef struct SIZE { LONG cx; LONG cy; } SIZE;
+typedef struct PAINTSTRUCT {
+    HDC  hdc;
+    BOOL fErase;
+    RECT rcPaint;
+    BOOL fRestore;
+    BOOL fIncUpdate;
+    BYTE rgbReserved[32];
+} PAINTSTRUCT;
+#define LF_FACESIZE 32
+typedef struct LOGFONTA {
+    LONG lfHeight;
+    LONG lfWidth;
+    LONG lfEscapement;
+    LONG lfOrientation;
+    LONG lfWeight;
+    BYTE lfItalic;
+    BYTE lfUnderline;
+    BYTE lfStrikeOut;
+    BYTE lfCharSet;
+    BYTE lfOutPrecision;
+    BYTE lfClipPrecision;
+    BYTE lfQuality;
+    BYTE lfPitchAndFamily;
+    CHAR lfFaceName[LF_FACESIZE];
+} LOGFONTA;
+
+#define LOGPIXELSY          90
+#define COLOR_HIGHLIGHT     13
+#define COLOR_HIGHLIGHTTEXT 14
+#define TA_TOP     0
+#define TA_CENTER  6
+#define ETO_OPAQUE  0x0002
+#define ETO_CLIPPED 0x0004
+#define CLR_INVALID 0xFFFFFFFFu
+
+HDC      BeginPaint(HWND window, PAINTSTRUCT* paint);  // null for a handle that is no window
+BOOL     EndPaint(HWND window, const PAINTSTRUCT* paint);
+int      GetDeviceCaps(HDC dc, int index);             // LOGPIXELSY only; 0 for the others
+HFONT    CreateFontIndirectA(const LOGFONTA* description);
+// Fonts only; null (and the DC unchanged) for null, a deleted or unknown
+// object, or a DC that is not open.
+HGDIOBJ  SelectObject(HDC dc, HGDIOBJ object);
+BOOL     DeleteObject(HGDIOBJ object);                 // FALSE for null, unknown or deleted objects
+COLORREF SetBkColor(HDC dc, COLORREF colour);          // the previous colour; CLR_INVALID for no DC
+COLORREF GetBkColor(HDC dc);
+COLORREF SetTextColor(HDC dc, COLORREF colour);
+DWORD    GetSysColor(int index);                       // COLOR_HIGHLIGHT and COLOR_HIGHLIGHTTEXT; 0 for others
+UINT     SetTextAlign(HDC dc, UINT align);             // the previous alignment
+// cx: 6 per character; cy: the selected font's |lfHeight|, 16 for the stock
+// font and for a font made with height 0.
+BOOL     GetTextExtentPoint32A(HDC dc, LPCSTR text, int length, SIZE* size);
+BOOL     ExtTextOutA(HDC dc, int x, int y, UINT options, const RECT* clip, LPCSTR text, UINT length,
+                     const INT* spacing);  // recorded with the DC's font, colours and alignment
+
 #ifdef __cplusplus
 }
 #endif
