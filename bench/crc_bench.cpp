@@ -1,5 +1,5 @@
-// CRC-32 throughput: UpdateCrc over State.CrcValue (a byte-wise table, as the
-// stub runs it) against zlib's crc32 on the same bytes.
+// CRC-32 throughput: UpdateCrc over State.CrcValue, with the tables the stub
+// builds at set-up, against zlib's crc32 on the same bytes.
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 

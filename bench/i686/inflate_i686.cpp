@@ -8,7 +8,9 @@
 // each sample NAME.data and NAME.deflate. Every stream is decoded once by
 // both and compared with its data; then each round times both decoders on
 // every sample, ours and zlib one after the other, for about 0.2 s each.
-// The figures are medians over the rounds, in MiB/s of output.
+// The figures are medians over the rounds, in MiB/s of output. A last row
+// times UpdateCrc, as the stub builds it, against zlib's crc32 over the first
+// sample's data, the same way.
 #include <windows.h>
 #include <zlib.h>
 
@@ -21,6 +23,8 @@
 #include <string>
 #include <vector>
 
+#include "base/sfx_state.h"
+#include "codec/crc32.h"
 #include "codec/inflate.h"
 #include "support/inflate_driver.h"
 
@@ -130,11 +134,30 @@ int main(int argc, char** argv) {
         }
     }
 
+    // The CRC row: a sample of its own, timed over the first sample's data.
+    Sample crc;
+    crc.name = "crc32";
+    crc.data = samples.front().data;
+    volatile uint32_t sink = 0;
+    auto ourCrc = [&] {
+        State.CrcValue = 0xFFFFFFFFu;
+        UpdateCrc(crc.data.data(), uint32_t(crc.data.size()));
+        sink = ~State.CrcValue;
+    };
+    auto zlibCrc = [&] { sink = uint32_t(crc32(0, crc.data.data(), uInt(crc.data.size()))); };
+    ourCrc();
+    if (sink != uint32_t(crc32(0, crc.data.data(), uInt(crc.data.size())))) {
+        std::fprintf(stderr, "inflate_i686: UpdateCrc disagrees with zlib\n");
+        return 1;
+    }
+
     for (int round = 0; round < rounds; round++) {
         for (Sample& s : samples) {
             s.ours.push_back(Rate(s, [&] { DecodeOurs(s, destination); }, 0.2));
             s.zlib.push_back(Rate(s, [&] { DecodeZlib(z, s, destination); }, 0.2));
         }
+        crc.ours.push_back(Rate(crc, ourCrc, 0.2));
+        crc.zlib.push_back(Rate(crc, zlibCrc, 0.2));
         std::fprintf(stderr, "round %d of %d done\n", round + 1, rounds);
     }
     inflateEnd(&z);
@@ -143,12 +166,16 @@ int main(int argc, char** argv) {
                 zlibVersion());
     std::printf("%-13s %-22s %10s %10s %8s %s\n", "input", "size -> stream", "ours", "zlib",
                 "ours/zlib", "(ratio min..max over rounds)");
+    samples.push_back(std::move(crc));
     for (const Sample& s : samples) {
         std::vector<double> ratios;
         for (size_t i = 0; i < s.ours.size(); i++) ratios.push_back(s.ours[i] / s.zlib[i]);
         char detail[64];
-        std::snprintf(detail, sizeof detail, "%u -> %u (%.1f:1)", unsigned(s.data.size()),
-                      unsigned(s.stream.size()), double(s.data.size()) / double(s.stream.size()));
+        if (s.stream.empty())
+            std::snprintf(detail, sizeof detail, "%u bytes", unsigned(s.data.size()));
+        else
+            std::snprintf(detail, sizeof detail, "%u -> %u (%.1f:1)", unsigned(s.data.size()),
+                          unsigned(s.stream.size()), double(s.data.size()) / double(s.stream.size()));
         std::string name = s.name;
         std::replace(name.begin(), name.end(), '-', '/');
         std::printf("%-13s %-22s %10.1f %10.1f %8.2f (%.2f..%.2f)\n", name.c_str(), detail,

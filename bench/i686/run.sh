@@ -20,11 +20,17 @@ cmake -S "$root" -B "$build/bench" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUONDA_
 cmake --build "$build/bench" --target quonda_bench >/dev/null
 "$build/bench/bench/quonda_bench" --corpus_mib="$mib" --write_corpus="$out/corpus"
 
-# The core's sources as the top-level CMakeLists.txt lists them, and the
-# stored MessageTable of the Windows build, compiled twice: with the stub's
-# flags (-Oz, as it ships) and at -O2, as an optimising build of zlib is
-# made, so that the second table compares the two decoders built alike.
-mapfile -t core < <(sed -n '/^set(QUONDA_CORE_SOURCES/,/^)/p' "$root/CMakeLists.txt" | grep -o 'src/[a-z0-9_/]*\.cpp')
+# The core's sources as the top-level CMakeLists.txt lists them (the engine
+# and the dialog front end's parts that build natively too), and the stored
+# MessageTable of the Windows build, compiled twice: with the stub's flags
+# (-Oz, as it ships) and at -O2, as an optimising build of zlib is made, so
+# that the second table compares the two decoders built alike.
+mapfile -t core < <(sed -n -e '/^set(QUONDA_ENGINE_SOURCES/,/^)/p' -e '/^set(QUONDA_FRONT_SOURCES/,/^)/p' \
+    "$root/CMakeLists.txt" | grep -o 'src/[a-z0-9_/]*\.cpp')
+if [ ${#core[@]} -eq 0 ]; then
+    echo "bench-i686: no core sources found in $root/CMakeLists.txt" >&2
+    exit 1
+fi
 common_flags=(-flto -mpreferred-stack-boundary=2 -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables -fno-ident
               -fno-stack-protector -fno-threadsafe-statics -ffunction-sections)
 includes=(-I"$root/src" -I"$root/tests" -I"$win32/generated")

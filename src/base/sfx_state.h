@@ -21,7 +21,7 @@
 #define INFO_BLOCK       512
 #define STARTUP_BLOCK    514
 #define MESSAGE_BLOCK    500
-#define CRC_SLICES       7
+#define CRC_SLICES       3
 #define UNZIPPING_TEXT_CHARS 292 // "Unzipping " and a file name
 
 typedef struct SfxState {
@@ -65,7 +65,8 @@ typedef struct SfxState {
     int       SpanExe;              // SFXF_SPAN_EXE
     uint32_t  CrcTable[256];        // CRC-32 table, built once at set-up
     uint32_t  CrcValue;             // running CRC-32 register
-    uint32_t  CrcSlices[CRC_SLICES][256]; // CrcTable extended by 1..7 zero bytes, built with it
+    uint32_t  CrcSlices[CRC_SLICES][256]; // CrcTable extended by 1..3 zero bytes, built with it
+    uint32_t  CrcLaneSteps[4][256]; // byte k of a word followed by 31 - k zero bytes, built with it
     uint8_t*  Window;               // 32776-byte local block: the DEFLATE window
     uint8_t*  InputBuffer;          // 2068-byte local block: archive input
     uint8_t*  OutputBuffer;         // 2068-byte local block: the OutputSink's staging buffer

@@ -76,6 +76,42 @@ TEST(Crc32, SeveralBytesAStepEqualOneAtATimeAtEveryAlignmentAndLength) {
     }
 }
 
+// Below 64 bytes the register goes a word a step; from 64 on, whole rounds
+// of 32 bytes go through eight lanes first. Every length up to six rounds
+// and a remainder of every size, from every start within a word, against
+// one byte at a time.
+TEST(Crc32, EveryLengthUpToSixRoundsOfTheLanesFromEveryStartEqualsOneByteAtATime) {
+    BuildCrcTable();
+    std::mt19937 random(13);
+    alignas(8) static uint8_t data[8 + 6 * 32 + 32];
+    for (auto& b : data) b = (uint8_t)random();
+    for (size_t start = 0; start < 8; start++) {
+        for (size_t length = 0; length + start <= sizeof data; length++) {
+            for (uint32_t preset : {0xFFFFFFFFu, 0x0u, 0x89ABCDEFu}) {
+                State.CrcValue = preset;
+                UpdateCrc(data + start, (uint32_t)length);
+                ASSERT_EQ(State.CrcValue, ByteWise(preset, data + start, length))
+                    << "start " << start << ", length " << length << ", register " << preset;
+            }
+        }
+    }
+}
+
+TEST(Crc32, ALargeBufferFromEveryStartEqualsOneByteAtATimeAndZlib) {
+    BuildCrcTable();
+    std::mt19937 random(17);
+    std::vector<uint8_t> data(8 + (1 << 20) + 29);
+    for (auto& b : data) b = (uint8_t)random();
+    for (size_t start = 0; start < 8; start++) {
+        const uint8_t* bytes = data.data() + start;
+        size_t length = data.size() - 8;
+        State.CrcValue = 0xFFFFFFFFu;
+        UpdateCrc(bytes, (uint32_t)length);
+        ASSERT_EQ(State.CrcValue, ByteWise(0xFFFFFFFFu, bytes, length)) << "start " << start;
+        ASSERT_EQ(~State.CrcValue, (uint32_t)crc32(0, bytes, (uInt)length)) << "start " << start;
+    }
+}
+
 TEST(Crc32, TheByteTableStaysTheOneDecryptionSteps) {
     // The traditional decryption takes single steps through CrcTable.
     BuildCrcTable();
