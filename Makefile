@@ -72,10 +72,14 @@ $(BENCH_E2E)/window_floor.exe: bench/e2e/window_floor.cpp
 	@mkdir -p $(BENCH_E2E)
 	@i686-w64-mingw32-g++ -std=c++17 -O2 -s -static -mwindows -o $@ $<
 
-bench-e2e: build $(BENCH_E2E)/reference_unzip.exe $(BENCH_E2E)/window_floor.exe
+$(BENCH_E2E)/call_costs.exe: bench/e2e/call_costs.cpp
+	@mkdir -p $(BENCH_E2E)
+	@i686-w64-mingw32-g++ -std=c++17 -O2 -s -static -o $@ $<
+
+bench-e2e: build $(BENCH_E2E)/reference_unzip.exe $(BENCH_E2E)/window_floor.exe $(BENCH_E2E)/call_costs.exe
 	@python3 bench/e2e/run_e2e.py --builder $(NATIVE)/tools/builder/quonda-build \
 	    --stub $(WIN32)/src/ui/quonda-sfx.exe --reference $(BENCH_E2E)/reference_unzip.exe \
-	    --window-floor $(BENCH_E2E)/window_floor.exe \
+	    --window-floor $(BENCH_E2E)/window_floor.exe --call-costs $(BENCH_E2E)/call_costs.exe \
 	    --work $(BENCH_E2E) --rounds $(E2E_ROUNDS) --archives $(E2E_ARCHIVES) --cpu $(E2E_CPU)
 
 # The decoder as the stub builds it (i686, -Oz) against Debian's zlib for

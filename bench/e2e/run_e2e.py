@@ -267,6 +267,7 @@ def main():
     ap.add_argument("--reference", required=True)
     ap.add_argument("--work", required=True)
     ap.add_argument("--window-floor", help="window_floor.exe: a window and nothing else, for the memory floor")
+    ap.add_argument("--call-costs", help="call_costs.exe: what GetTickCount and an empty PeekMessageA cost")
     ap.add_argument("--rounds", type=int, default=3)
     ap.add_argument("--cpu", default="0",
                     help="the one CPU that Xvfb, the wineserver and the programs run on, or 'all'")
@@ -328,6 +329,10 @@ def main():
                     raise SystemExit("bench-e2e: window_floor.exe: exit code %d" % code)
                 floors.append(peak)
             floor = max(floors)
+        costs = None
+        if args.call_costs:
+            costs = subprocess.run(["wine", args.call_costs], env=wine.env, stdin=subprocess.DEVNULL,
+                                   capture_output=True, text=True, timeout=300).stdout.strip()
     finally:
         wine.stop()
 
@@ -349,6 +354,11 @@ def main():
               "is its peak less that:" % (floor / 1024))
         for name, files, total, zipped, times, peaks in rows:
             print("- %s: %+.1f MiB" % (name, (max(peaks["stub"]) - floor) / 1024))
+    if costs:
+        print()
+        print("What the abort poll's calls cost under this Wine (call_costs.exe):")
+        for line in costs.splitlines():
+            print("- " + line)
     return 0
 
 
