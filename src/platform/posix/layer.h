@@ -88,7 +88,6 @@ void ResetMemory();
 void ResetUserInterface();
 void ResetCodePages();
 void ResetRegistry();
-void ResetClock();
 
 }  // namespace platform::detail
 

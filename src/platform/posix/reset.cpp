@@ -14,7 +14,6 @@ void Reset() {
     detail::ResetUserInterface();
     detail::ResetCodePages();
     detail::ResetRegistry();
-    detail::ResetClock();
     detail::ResetWindowClasses();
     detail::ResetGdi();
     SetLastError(ERROR_SUCCESS);
