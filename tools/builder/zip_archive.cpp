@@ -202,7 +202,10 @@ Bytes ReadZipFile(const std::string& path) {
     const size_t record = static_cast<size_t>(end - (size - tailLength));
     // Everything before the end record is the entries from the first byte
     // on and then the central directory; an end record that says otherwise
-    // is refused before they are read.
+    // is refused before they are read. ZIP64 records between the directory
+    // and the end record are refused as such first.
+    if (end >= kZip64LocatorSize && GetU32(file.Read(end - kZip64LocatorSize, 4), 0) == kZip64LocatorSignature)
+        RefuseZip64();
     CheckCentralPlacement(end, GetU32(tail, record + kEndCentralSize), GetU32(tail, record + kEndRecordCentralOffset));
     Bytes zip = file.Read(0, size - tailLength);
     zip.insert(zip.end(), tail.begin(), tail.end());
