@@ -71,6 +71,13 @@ std::string Prompt(const std::string& name) {
     return "To unzip all files in " + name + " to the specified folder press the Unzip button.";
 }
 
+std::string HelpText(const std::string& name) {
+    return "To unzip all files in " + name +
+           " press the \"Unzip\" button. Files will be unzipped to the folder specified in the \"Unzip To "
+           "Folder\" field. This folder will be created if it does not exist.\n\nYou can also unzip this file "
+           "with a standard zip utility like Quonda or PKUNZIP.";
+}
+
 class DialogTest : public SfxTest {
 protected:
     // The sample archive of the extraction tests.
@@ -231,10 +238,7 @@ TEST_F(DialogTest, HelpAndAboutShowTheirTextsAndChangeNothing) {
     const std::string title = Title("SETUP.EXE");
     const std::string dialog = MainDialog("SETUP.EXE");
     Press(kIdHelp, title);
-    ExpectBox("To unzip all files in SETUP.EXE press the \"Unzip\" button. Files will be unzipped to the folder "
-              "specified in the \"Unzip To Folder\" field. This folder will be created if it does not "
-              "exist.\n\nYou can also unzip this file with a standard zip utility like Quonda or PKUNZIP.",
-              "none", {"1:OK"}, dialog, "dialog-help");
+    ExpectBox(HelpText("SETUP.EXE"), "none", {"1:OK"}, dialog, "dialog-help");
     Press(kIdOk);
     session->Driver({"gone", kCaption, "5000"});
     Press(kIdAbout, title);
@@ -299,6 +303,53 @@ TEST_F(DialogTest, RunArchiverStartsTheRegisteredProgramWithTheQuotedOwnPath) {
         EXPECT_EQ(session->Wait(sfx), 0);  // the dialog ends once the archiver is started
         for (int i = 0; i < 100 && !fs::exists(record); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
         EXPECT_EQ(ReadText(record), c.started);
+    }
+    WineReg({"delete", kArchiverKey, "/f"});
+}
+
+// An archiver is registered but its program cannot be started: Run Quonda
+// does nothing a person can see. The dialog stays open and shows no box:
+// the next box is the one Help opens, and none is left after it.
+TEST_F(DialogTest, RunArchiverWhoseProgramIsMissingLeavesTheDialogOpenAndShowsNothing) {
+    WriteBytes(folder + "/notes.exe", {'j', 'u', 's', 't', ' ', 't', 'e', 'x', 't', '\n'});
+    const std::string here = WineSession::WindowsPath(folder);
+    const struct {
+        const char* name;
+        std::string value;
+    } cases[] = {
+        {"no program at the path", here + "\\gone.exe \"%1\""},
+        {"a quoted path into a folder that is not there", "\"" + here + "\\No Such Folder\\quonda.exe\" \"%1\""},
+        {"a file that is not a program", here + "\\notes.exe \"%1\""},
+    };
+    const std::string exe = Build(SampleZip(), folder + "/setup.exe", {});
+    const std::string title = Title("setup.exe");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(WineReg({"add", std::string(kArchiverKey) + "\\shell\\open\\command", "/ve", "/d", c.value, "/f"}),
+                  0);
+        Program sfx = session->StartProgram(exe);
+        const std::string dialog = MainDialog("setup.exe");
+        Press(kIdRunArchiver, title);
+        Press(kIdHelp, title);
+        DriverResult box = session->Driver({"msgbox", kCaption});
+        if (box.exitCode != 0) {
+            ADD_FAILURE() << "no box after Help: Run Quonda ended the dialog";
+            session->Wait(sfx, 1000);
+            continue;
+        }
+        EXPECT_EQ(box.Value("text"), DriverText(HelpText("setup.exe"))) << "Run Quonda showed a box";
+        EXPECT_EQ(box.Value("owner"), dialog);
+        Press(kIdOk);
+        if (session->Driver({"gone", kCaption, "5000"}).exitCode != 0) {
+            DriverResult left = session->Driver({"msgbox", kCaption});
+            ADD_FAILURE() << "a box is still open: " << left.Value("text");
+            Press(kIdOk);
+        }
+        auto controls = Controls(title);
+        EXPECT_TRUE(controls[kIdOk].enabled && controls[kIdRunArchiver].enabled);
+        EXPECT_EQ(controls[kIdStatus].text, "");
+        Press(kIdCancel, title);
+        EXPECT_EQ(session->Wait(sfx), 0);
     }
     WineReg({"delete", kArchiverKey, "/f"});
 }
@@ -474,6 +525,8 @@ TEST_F(DialogTest, StartupMessageButtonsAndCaption) {
         {"Yes and No, No ends", {"--ask", "--caption", "Setup of Things"}, "Setup of Things", {"6:&Yes", "7:&No"},
          kIdNo, false},
         {"OK and Cancel, OK goes on", {"--ask", "--okcancel"}, kCaption, {"1:OK", "2:Cancel"}, kIdOk, true},
+        {"OK and Cancel, Cancel ends", {"--ask", "--okcancel"}, kCaption, {"1:OK", "2:Cancel"}, kIdCancel, false},
+        {"the OK/Cancel flag without asking: OK only", {"--okcancel"}, kCaption, {"1:OK"}, kIdOk, true},
     };
     int built = 0;
     for (const auto& c : cases) {
