@@ -1,10 +1,12 @@
 // The program as a person meets it under Wine: the main dialog, its buttons
 // and boxes, the password dialog, the Meter, the abort question, the start-up
 // message and the command-line forms of unattended mode.
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -187,6 +189,57 @@ TEST_F(DialogTest, DialogNamesTheFileAndUnzipsIntoTheFolderGiven) {
     }
 }
 
+// Started under another form of its file name, the program names itself as
+// the file system stores the name: in the title, the prompt and the Help text.
+// Wine reports a module's file name as `wine` was given it (a program started
+// by another program's CreateProcess gets the stored name), so the program
+// is started by `wine` with that form.
+TEST_F(DialogTest, StartedUnderAnotherFormOfItsNameTheProgramShowsTheStoredName) {
+    const struct {
+        const char* name;
+        std::string stored;
+        bool shortForm;          // started by the 8.3 form of its path, else by the name in capitals
+        std::string promptName;  // what the prompt names
+    } cases[] = {
+        {"8.3 name", "Unpack My Files.exe", true, "Unpack My Files.exe"},
+        {"name in capitals", "Unpack My Files.exe", false, "Unpack My Files.exe"},
+        // 27 characters stored, 12 in the 8.3 form: the stored name decides.
+        {"8.3 name of a name too long for the prompt", "Unpack The Photos Setup.exe", true,
+         "this self-extractor file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string exe = Build(SampleZip(), folder + "/" + c.stored, {});
+        std::string started = WineSession::WindowsPath(folder) + "\\";
+        if (c.shortForm) {
+            DriverResult shortPath = session->Driver({"shortpath", WineSession::WindowsPath(exe)});
+            ASSERT_EQ(shortPath.exitCode, 0) << shortPath.output;
+            started = shortPath.Value("path");
+            for (size_t at = started.find("\\\\"); at != std::string::npos; at = started.find("\\\\", at + 1))
+                started.erase(at, 1);  // the driver doubles backslashes
+            ASSERT_EQ(started.find(c.stored), std::string::npos) << started;
+        } else {
+            for (char ch : c.stored) started += static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        }
+        Program sfx = session->StartProgram(started);
+        const std::string title = Title(c.stored);
+        DriverResult shown = session->Driver({"wait", title});
+        if (shown.exitCode != 0) {
+            ADD_FAILURE() << "no dialog titled \"" << title << "\"; the windows:\n" << session->Driver({"list"}).output;
+            session->Wait(sfx, 1);  // ends it
+            continue;
+        }
+        const std::string dialog = shown.Value("hwnd");
+        EXPECT_EQ(Controls(title)[kIdPrompt].text, DriverText(Prompt(c.promptName)));
+        Press(kIdHelp, title);
+        ExpectBox(HelpText(c.stored), "none", {"1:OK"}, dialog);
+        Press(kIdOk);
+        session->Driver({"gone", kCaption, "5000"});
+        Press(kIdCancel, title);
+        EXPECT_EQ(session->Wait(sfx), 0);
+    }
+}
+
 TEST_F(DialogTest, TitleFromTheCaptionAndTheProgramsOwnFolder) {
     const struct {
         const char* name;
@@ -230,6 +283,107 @@ TEST_F(DialogTest, EmptyFolderIsRefusedAndEnterThenMeansClose) {
     session->Driver({"key", title, std::to_string(kIdFolder), std::to_string(kVkReturn)});
     EXPECT_EQ(session->Wait(sfx), 0);
     EXPECT_FALSE(fs::exists(folder + "/never"));
+}
+
+// What Wine's traces show of the folder browser's item lists: the value each
+// SHBrowseForFolder call returned (8 hex digits, "00000000" when nothing was
+// chosen; a relay trace of that call) and whether the shell's allocator freed
+// that item afterwards (its trace channel olemalloc).
+struct BrowserTrace {
+    std::vector<std::string> returned;
+    std::set<std::string> freed;
+};
+
+BrowserTrace ReadBrowserTrace(const std::string& log) {
+    BrowserTrace trace;
+    std::istringstream lines(ReadText(log));
+    std::set<std::string> outstanding;
+    auto hex = [](std::string text) {
+        for (char& ch : text) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        return text;
+    };
+    for (std::string line; std::getline(lines, line);) {
+        const size_t ret = line.find("Ret  shell32.SHBrowseForFolder");
+        const size_t retval = line.find("retval=");
+        if (ret != std::string::npos && retval != std::string::npos) {
+            trace.returned.push_back(hex(line.substr(retval + 7, 8)));
+            outstanding.insert(trace.returned.back());
+        }
+        const std::string freeMark = "trace:olemalloc:allocator_Free ";
+        const size_t free = line.find(freeMark);
+        if (free != std::string::npos) {
+            const std::string address = hex(line.substr(free + freeMark.size(), 8));
+            if (outstanding.erase(address)) trace.freed.insert(address);
+        }
+    }
+    return trace;
+}
+
+// The shell's folder browser: the folder chosen there goes into the folder
+// field, and Unzip puts the files into it; Cancel leaves the field as it was,
+// typed text and all. The item list the browser returned is freed: the
+// program runs with Wine's traces of the browser call and of the shell's
+// allocator in its log.
+TEST_F(DialogTest, FolderBrowserPutsTheChosenFolderInTheFieldAndCancelLeavesItAlone) {
+    const char kBrowserCaption[] = "Browse for Folder";
+    const int kIdBrowserPrompt = 14146;  // the browser's text above its tree
+    const char kDebugKey[] = "HKCU\\Software\\Wine\\Debug";
+    const std::string chosen = folder + "/chosen";
+    fs::create_directories(chosen);
+    const struct {
+        const char* name;
+        std::string typed;  // typed into the field before Browse, "" for nothing
+        int button;         // pressed in the browser once the folder is picked
+        std::string target;
+    } cases[] = {
+        {"a folder chosen with OK", "", kIdOk, chosen},
+        {"a folder picked, then Cancel", folder + "/typed", kIdCancel, folder + "/typed"},
+    };
+    ASSERT_EQ(WineReg({"add", kDebugKey, "/v", "RelayInclude", "/d",
+                       "shell32.SHBrowseForFolder;shell32.SHBrowseForFolderA", "/f"}),
+              0);
+    const std::string exe =
+        Build(SampleZip(), folder + "/setup.exe", {"--folder", WineSession::WindowsPath(folder + "/default")});
+    const std::string title = Title("setup.exe");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Program sfx = session->StartProgram(exe, {}, {{"WINEDEBUG", "trace+olemalloc,+relay"}});
+        const std::string dialog = MainDialog("setup.exe");
+        if (!c.typed.empty()) Type(title, kIdFolder, WineSession::WindowsPath(c.typed));
+        Press(kIdBrowse, title);
+        DriverResult browser = session->Driver({"wait", kBrowserCaption});
+        ASSERT_EQ(browser.exitCode, 0) << browser.output;
+        EXPECT_EQ(browser.Value("owner"), dialog);
+        EXPECT_EQ(Controls(kBrowserCaption)[kIdBrowserPrompt].text, "Unzip to Folder:");
+        DriverResult picked = session->Driver({"choose", kBrowserCaption, WineSession::WindowsPath(chosen)});
+        EXPECT_EQ(picked.Value("chosen"), "chosen") << picked.output;
+        Press(c.button, kBrowserCaption);
+        EXPECT_EQ(session->Driver({"gone", kBrowserCaption, "5000"}).exitCode, 0);
+        // The field as the dialog shows it once the browser call has returned.
+        const std::string expected = DriverText(WineSession::WindowsPath(c.target));
+        std::string field;
+        for (int i = 0; i < 20 && field != expected; ++i) field = Controls(title)[kIdFolder].text;
+        EXPECT_EQ(field, expected);
+
+        Press(kIdOk, title);
+        ExpectBox("4 file(s) unzipped successfully", "none", {"1:OK"}, dialog);
+        Press(kIdOk);
+        session->Driver({"gone", kCaption, "5000"});
+        Press(kIdCancel, title);
+        EXPECT_EQ(session->Wait(sfx), 0);
+        ExpectFolderHolds(c.target, FilesOf(SampleEntries()), {"docs/", "logs/"});
+
+        const BrowserTrace trace = ReadBrowserTrace(sfx.logPath);
+        ASSERT_EQ(trace.returned.size(), 1u) << "no trace of the browser call in " << sfx.logPath;
+        if (c.button == kIdOk) {
+            EXPECT_NE(trace.returned[0], "00000000");
+            EXPECT_EQ(trace.freed.count(trace.returned[0]), 1u) << "the item list the browser returned was not freed";
+        } else {
+            EXPECT_EQ(trace.returned[0], "00000000");
+        }
+        if (!HasFailure()) fs::remove(sfx.logPath);  // megabytes of traces
+    }
+    WineReg({"delete", kDebugKey, "/v", "RelayInclude", "/f"});
 }
 
 TEST_F(DialogTest, HelpAndAboutShowTheirTextsAndChangeNothing) {
