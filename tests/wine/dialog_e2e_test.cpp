@@ -887,5 +887,109 @@ TEST_F(MeterTest, SmallSlowArchiveShowsTheMeterAfterTheTimer) {
     ExpectFolderHolds(target, FilesOf(entries), {});
 }
 
+// A small archive's Meter is decided at the first timer tick that finds no
+// box of the dialog open: ticks while the overwrite question waits change
+// nothing, and the first tick after the answer shows the Meter only while
+// less than a third of the output is written. The status line tells
+// afterwards: hidden for the Meter, it stays hidden; a run without the Meter
+// leaves its count there.
+TEST_F(MeterTest, DelayedMeterWaitsForTheOpenQuestionAndStaysAwayOnceAThirdIsWritten) {
+    const time_t when = quonda_test::UtcSeconds(2021, 1, 1, 0, 0, 0);
+    std::vector<Entry> small;  // long enough for a tick after the question
+    for (int i = 0; i < 1500; ++i) small.push_back({"f/" + std::to_string(i) + ".txt", Prose(40, i), when});
+    const struct {
+        const char* name;
+        std::vector<Entry> before;  // the entries before the one asked about
+        bool meter;
+    } cases[] = {
+        {"asked at the first file: the Meter after the answer", {}, true},
+        // 120,000 of 180,100 bytes written when the question comes.
+        {"asked once a third is written: no Meter", {{"big.txt", Prose(120000, 7), when}}, false},
+    };
+    int number = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Entry> entries = c.before;
+        entries.push_back({"asked.txt", Prose(100, 99), when});
+        entries.insert(entries.end(), small.begin(), small.end());
+        const std::string suffix = std::to_string(++number);
+        const std::string target = folder + "/out" + suffix;
+        fs::create_directories(target);
+        WriteBytes(target + "/asked.txt", {'o', 'l', 'd'});
+        const std::string exe = Build(MakeZip(entries, "", "archive" + suffix + ".zip"), folder + "/setup.exe",
+                                      {"--folder", WineSession::WindowsPath(target)});
+        ASSERT_LT(fs::file_size(exe), 0x80000u);  // the end record below 512 KiB: the Meter waits for the timer
+        Program sfx = session->StartProgram(exe);
+        const std::string title = Title("setup.exe");
+        const std::string dialog = MainDialog("setup.exe");
+        Press(kIdOk, title);
+        const std::string question =
+            "File " + WineSession::WindowsPath(target + "/asked.txt") + " already exists.  Overwrite file?";
+        ExpectBox(question, "none", {"6:&Yes", "7:&No", "2:Cancel"}, dialog);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1200));  // two ticks or more come and go
+        EXPECT_FALSE(Controls(title)[kIdMeter].visible) << "the Meter came while the question was open";
+        const std::string asked = session->Driver({"msgbox", kCaption}).Value("hwnd");
+        Press(kIdYes);
+        DriverResult done = NextBox(asked);
+        const std::string count = std::to_string(FilesOf(entries).size()) + " file(s) unzipped successfully";
+        EXPECT_EQ(done.Value("text"), count);
+        Press(kIdOk);
+        session->Driver({"gone", kCaption, "5000"});
+        auto controls = Controls(title);
+        EXPECT_FALSE(controls[kIdMeter].visible);
+        EXPECT_EQ(controls[kIdStatus].visible, !c.meter) << (c.meter ? "no Meter" : "the Meter came");
+        if (!c.meter) {
+            EXPECT_EQ(controls[kIdStatus].text, count);
+        }
+        Press(kIdCancel, title);
+        EXPECT_EQ(session->Wait(sfx), 0);
+        ExpectFolderHolds(target, FilesOf(entries), {});
+    }
+}
+
+class SpannedMeterTest : public MeterTest {
+protected:
+    // The next test finds drive A: empty.
+    void TearDown() override {
+        if (session && session->Ready()) session->EjectDisk('A');
+    }
+};
+
+// A set on floppy disks shows the Meter as soon as the run starts, however
+// small the set: it is up at the first disk box, before any tick could show
+// it (ticks while a box is open change nothing).
+TEST_F(SpannedMeterTest, SmallSetOnFloppiesShowsTheMeterAtOnce) {
+    const std::vector<Entry> entries = SampleEntries();
+    const std::string target = folder + "/out";
+    const std::string disks = folder + "/disks";
+    Build(MakeZip(entries), disks, {"--span-size", "80000", "--folder", WineSession::WindowsPath(target)});
+    ASSERT_TRUE(fs::is_directory(disks + "/disk2"));
+    ASSERT_TRUE(session->InsertDisk('A', disks + "/disk1"));
+    Program sfx = session->StartProgram("A:\\SETUP.EXE");
+    const std::string title = Title("SETUP.EXE");
+    const std::string dialog = MainDialog("SETUP.EXE");
+    Press(kIdOk, title);
+    std::string previous;
+    for (int disk = 2; fs::is_directory(disks + "/disk" + std::to_string(disk)); ++disk) {
+        SCOPED_TRACE("disk " + std::to_string(disk));
+        DriverResult box = NextBox(previous);
+        previous = box.Value("hwnd");
+        ASSERT_EQ(box.Value("text"), "Please insert disk " + std::to_string(disk) + " in drive A:.");
+        auto controls = Controls(title);
+        EXPECT_TRUE(controls[kIdMeter].visible) << "no Meter at the disk box";
+        EXPECT_FALSE(controls[kIdStatus].visible);
+        EXPECT_TRUE(session->InsertDisk('A', disks + "/disk" + std::to_string(disk)));
+        Press(kIdOk);
+    }
+    DriverResult done = NextBox(previous);
+    EXPECT_EQ(done.Value("text"), "4 file(s) unzipped successfully");
+    Press(kIdOk);
+    session->Driver({"gone", kCaption, "5000"});
+    EXPECT_FALSE(Controls(title)[kIdStatus].visible);  // hidden for the Meter, it stays hidden
+    Press(kIdCancel, title);
+    EXPECT_EQ(session->Wait(sfx), 0);
+    ExpectFolderHolds(target, FilesOf(entries), {"docs/", "logs/"});
+}
+
 }  // namespace
 }  // namespace wine
