@@ -1,10 +1,12 @@
 // The program as a person meets it under Wine: the main dialog, its buttons
 // and boxes, the password dialog, the Meter, the abort question, the start-up
 // message and the command-line forms of unattended mode.
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -69,6 +71,13 @@ bool IsDefaultButton(const Control& c) { return (c.style & 0x0F) == 1; }  // BS_
 
 std::string Prompt(const std::string& name) {
     return "To unzip all files in " + name + " to the specified folder press the Unzip button.";
+}
+
+std::string HelpText(const std::string& name) {
+    return "To unzip all files in " + name +
+           " press the \"Unzip\" button. Files will be unzipped to the folder specified in the \"Unzip To "
+           "Folder\" field. This folder will be created if it does not exist.\n\nYou can also unzip this file "
+           "with a standard zip utility like Quonda or PKUNZIP.";
 }
 
 class DialogTest : public SfxTest {
@@ -180,6 +189,57 @@ TEST_F(DialogTest, DialogNamesTheFileAndUnzipsIntoTheFolderGiven) {
     }
 }
 
+// Started under another form of its file name, the program names itself as
+// the file system stores the name: in the title, the prompt and the Help text.
+// Wine reports a module's file name as `wine` was given it (a program started
+// by another program's CreateProcess gets the stored name), so the program
+// is started by `wine` with that form.
+TEST_F(DialogTest, StartedUnderAnotherFormOfItsNameTheProgramShowsTheStoredName) {
+    const struct {
+        const char* name;
+        std::string stored;
+        bool shortForm;          // started by the 8.3 form of its path, else by the name in capitals
+        std::string promptName;  // what the prompt names
+    } cases[] = {
+        {"8.3 name", "Unpack My Files.exe", true, "Unpack My Files.exe"},
+        {"name in capitals", "Unpack My Files.exe", false, "Unpack My Files.exe"},
+        // 27 characters stored, 12 in the 8.3 form: the stored name decides.
+        {"8.3 name of a name too long for the prompt", "Unpack The Photos Setup.exe", true,
+         "this self-extractor file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string exe = Build(SampleZip(), folder + "/" + c.stored, {});
+        std::string started = WineSession::WindowsPath(folder) + "\\";
+        if (c.shortForm) {
+            DriverResult shortPath = session->Driver({"shortpath", WineSession::WindowsPath(exe)});
+            ASSERT_EQ(shortPath.exitCode, 0) << shortPath.output;
+            started = shortPath.Value("path");
+            for (size_t at = started.find("\\\\"); at != std::string::npos; at = started.find("\\\\", at + 1))
+                started.erase(at, 1);  // the driver doubles backslashes
+            ASSERT_EQ(started.find(c.stored), std::string::npos) << started;
+        } else {
+            for (char ch : c.stored) started += static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        }
+        Program sfx = session->StartProgram(started);
+        const std::string title = Title(c.stored);
+        DriverResult shown = session->Driver({"wait", title});
+        if (shown.exitCode != 0) {
+            ADD_FAILURE() << "no dialog titled \"" << title << "\"; the windows:\n" << session->Driver({"list"}).output;
+            session->Wait(sfx, 1);  // ends it
+            continue;
+        }
+        const std::string dialog = shown.Value("hwnd");
+        EXPECT_EQ(Controls(title)[kIdPrompt].text, DriverText(Prompt(c.promptName)));
+        Press(kIdHelp, title);
+        ExpectBox(HelpText(c.stored), "none", {"1:OK"}, dialog);
+        Press(kIdOk);
+        session->Driver({"gone", kCaption, "5000"});
+        Press(kIdCancel, title);
+        EXPECT_EQ(session->Wait(sfx), 0);
+    }
+}
+
 TEST_F(DialogTest, TitleFromTheCaptionAndTheProgramsOwnFolder) {
     const struct {
         const char* name;
@@ -225,16 +285,114 @@ TEST_F(DialogTest, EmptyFolderIsRefusedAndEnterThenMeansClose) {
     EXPECT_FALSE(fs::exists(folder + "/never"));
 }
 
+// What Wine's traces show of the folder browser's item lists: the value each
+// SHBrowseForFolder call returned (8 hex digits, "00000000" when nothing was
+// chosen; a relay trace of that call) and whether the shell's allocator freed
+// that item afterwards (its trace channel olemalloc).
+struct BrowserTrace {
+    std::vector<std::string> returned;
+    std::set<std::string> freed;
+};
+
+BrowserTrace ReadBrowserTrace(const std::string& log) {
+    BrowserTrace trace;
+    std::istringstream lines(ReadText(log));
+    std::set<std::string> outstanding;
+    auto hex = [](std::string text) {
+        for (char& ch : text) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        return text;
+    };
+    for (std::string line; std::getline(lines, line);) {
+        const size_t ret = line.find("Ret  shell32.SHBrowseForFolder");
+        const size_t retval = line.find("retval=");
+        if (ret != std::string::npos && retval != std::string::npos) {
+            trace.returned.push_back(hex(line.substr(retval + 7, 8)));
+            outstanding.insert(trace.returned.back());
+        }
+        const std::string freeMark = "trace:olemalloc:allocator_Free ";
+        const size_t free = line.find(freeMark);
+        if (free != std::string::npos) {
+            const std::string address = hex(line.substr(free + freeMark.size(), 8));
+            if (outstanding.erase(address)) trace.freed.insert(address);
+        }
+    }
+    return trace;
+}
+
+// The shell's folder browser: the folder chosen there goes into the folder
+// field, and Unzip puts the files into it; Cancel leaves the field as it was,
+// typed text and all. The item list the browser returned is freed: the
+// program runs with Wine's traces of the browser call and of the shell's
+// allocator in its log.
+TEST_F(DialogTest, FolderBrowserPutsTheChosenFolderInTheFieldAndCancelLeavesItAlone) {
+    const char kBrowserCaption[] = "Browse for Folder";
+    const int kIdBrowserPrompt = 14146;  // the browser's text above its tree
+    const char kDebugKey[] = "HKCU\\Software\\Wine\\Debug";
+    const std::string chosen = folder + "/chosen";
+    fs::create_directories(chosen);
+    const struct {
+        const char* name;
+        std::string typed;  // typed into the field before Browse, "" for nothing
+        int button;         // pressed in the browser once the folder is picked
+        std::string target;
+    } cases[] = {
+        {"a folder chosen with OK", "", kIdOk, chosen},
+        {"a folder picked, then Cancel", folder + "/typed", kIdCancel, folder + "/typed"},
+    };
+    ASSERT_EQ(WineReg({"add", kDebugKey, "/v", "RelayInclude", "/d",
+                       "shell32.SHBrowseForFolder;shell32.SHBrowseForFolderA", "/f"}),
+              0);
+    const std::string exe =
+        Build(SampleZip(), folder + "/setup.exe", {"--folder", WineSession::WindowsPath(folder + "/default")});
+    const std::string title = Title("setup.exe");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Program sfx = session->StartProgram(exe, {}, {{"WINEDEBUG", "trace+olemalloc,+relay"}});
+        const std::string dialog = MainDialog("setup.exe");
+        if (!c.typed.empty()) Type(title, kIdFolder, WineSession::WindowsPath(c.typed));
+        Press(kIdBrowse, title);
+        DriverResult browser = session->Driver({"wait", kBrowserCaption});
+        ASSERT_EQ(browser.exitCode, 0) << browser.output;
+        EXPECT_EQ(browser.Value("owner"), dialog);
+        EXPECT_EQ(Controls(kBrowserCaption)[kIdBrowserPrompt].text, "Unzip to Folder:");
+        DriverResult picked = session->Driver({"choose", kBrowserCaption, WineSession::WindowsPath(chosen)});
+        EXPECT_EQ(picked.Value("chosen"), "chosen") << picked.output;
+        Press(c.button, kBrowserCaption);
+        EXPECT_EQ(session->Driver({"gone", kBrowserCaption, "5000"}).exitCode, 0);
+        // The field as the dialog shows it once the browser call has returned.
+        const std::string expected = DriverText(WineSession::WindowsPath(c.target));
+        std::string field;
+        for (int i = 0; i < 20 && field != expected; ++i) field = Controls(title)[kIdFolder].text;
+        EXPECT_EQ(field, expected);
+
+        Press(kIdOk, title);
+        ExpectBox("4 file(s) unzipped successfully", "none", {"1:OK"}, dialog);
+        Press(kIdOk);
+        session->Driver({"gone", kCaption, "5000"});
+        Press(kIdCancel, title);
+        EXPECT_EQ(session->Wait(sfx), 0);
+        ExpectFolderHolds(c.target, FilesOf(SampleEntries()), {"docs/", "logs/"});
+
+        const BrowserTrace trace = ReadBrowserTrace(sfx.logPath);
+        ASSERT_EQ(trace.returned.size(), 1u) << "no trace of the browser call in " << sfx.logPath;
+        if (c.button == kIdOk) {
+            EXPECT_NE(trace.returned[0], "00000000");
+            EXPECT_EQ(trace.freed.count(trace.returned[0]), 1u) << "the item list the browser returned was not freed";
+        } else {
+            EXPECT_EQ(trace.returned[0], "00000000");
+        }
+        if (!HasFailure()) fs::remove(sfx.logPath);  // megabytes of traces
+    }
+    WineReg({"delete", kDebugKey, "/v", "RelayInclude", "/f"});
+}
+
 TEST_F(DialogTest, HelpAndAboutShowTheirTextsAndChangeNothing) {
     const std::string exe = Build(SampleZip(), folder + "/SETUP.EXE", {});
     Program sfx = session->StartProgram(exe);
     const std::string title = Title("SETUP.EXE");
     const std::string dialog = MainDialog("SETUP.EXE");
     Press(kIdHelp, title);
-    ExpectBox("To unzip all files in SETUP.EXE press the \"Unzip\" button. Files will be unzipped to the folder "
-              "specified in the \"Unzip To Folder\" field. This folder will be created if it does not "
-              "exist.\n\nYou can also unzip this file with a standard zip utility like Quonda or PKUNZIP.",
-              "none", {"1:OK"}, dialog, "dialog-help");
+    ExpectBox(HelpText("SETUP.EXE"), "none", {"1:OK"}, dialog, "dialog-help");
     Press(kIdOk);
     session->Driver({"gone", kCaption, "5000"});
     Press(kIdAbout, title);
@@ -299,6 +457,53 @@ TEST_F(DialogTest, RunArchiverStartsTheRegisteredProgramWithTheQuotedOwnPath) {
         EXPECT_EQ(session->Wait(sfx), 0);  // the dialog ends once the archiver is started
         for (int i = 0; i < 100 && !fs::exists(record); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
         EXPECT_EQ(ReadText(record), c.started);
+    }
+    WineReg({"delete", kArchiverKey, "/f"});
+}
+
+// An archiver is registered but its program cannot be started: Run Quonda
+// does nothing a person can see. The dialog stays open and shows no box:
+// the next box is the one Help opens, and none is left after it.
+TEST_F(DialogTest, RunArchiverWhoseProgramIsMissingLeavesTheDialogOpenAndShowsNothing) {
+    WriteBytes(folder + "/notes.exe", {'j', 'u', 's', 't', ' ', 't', 'e', 'x', 't', '\n'});
+    const std::string here = WineSession::WindowsPath(folder);
+    const struct {
+        const char* name;
+        std::string value;
+    } cases[] = {
+        {"no program at the path", here + "\\gone.exe \"%1\""},
+        {"a quoted path into a folder that is not there", "\"" + here + "\\No Such Folder\\quonda.exe\" \"%1\""},
+        {"a file that is not a program", here + "\\notes.exe \"%1\""},
+    };
+    const std::string exe = Build(SampleZip(), folder + "/setup.exe", {});
+    const std::string title = Title("setup.exe");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(WineReg({"add", std::string(kArchiverKey) + "\\shell\\open\\command", "/ve", "/d", c.value, "/f"}),
+                  0);
+        Program sfx = session->StartProgram(exe);
+        const std::string dialog = MainDialog("setup.exe");
+        Press(kIdRunArchiver, title);
+        Press(kIdHelp, title);
+        DriverResult box = session->Driver({"msgbox", kCaption});
+        if (box.exitCode != 0) {
+            ADD_FAILURE() << "no box after Help: Run Quonda ended the dialog";
+            session->Wait(sfx, 1000);
+            continue;
+        }
+        EXPECT_EQ(box.Value("text"), DriverText(HelpText("setup.exe"))) << "Run Quonda showed a box";
+        EXPECT_EQ(box.Value("owner"), dialog);
+        Press(kIdOk);
+        if (session->Driver({"gone", kCaption, "5000"}).exitCode != 0) {
+            DriverResult left = session->Driver({"msgbox", kCaption});
+            ADD_FAILURE() << "a box is still open: " << left.Value("text");
+            Press(kIdOk);
+        }
+        auto controls = Controls(title);
+        EXPECT_TRUE(controls[kIdOk].enabled && controls[kIdRunArchiver].enabled);
+        EXPECT_EQ(controls[kIdStatus].text, "");
+        Press(kIdCancel, title);
+        EXPECT_EQ(session->Wait(sfx), 0);
     }
     WineReg({"delete", kArchiverKey, "/f"});
 }
@@ -474,6 +679,8 @@ TEST_F(DialogTest, StartupMessageButtonsAndCaption) {
         {"Yes and No, No ends", {"--ask", "--caption", "Setup of Things"}, "Setup of Things", {"6:&Yes", "7:&No"},
          kIdNo, false},
         {"OK and Cancel, OK goes on", {"--ask", "--okcancel"}, kCaption, {"1:OK", "2:Cancel"}, kIdOk, true},
+        {"OK and Cancel, Cancel ends", {"--ask", "--okcancel"}, kCaption, {"1:OK", "2:Cancel"}, kIdCancel, false},
+        {"the OK/Cancel flag without asking: OK only", {"--okcancel"}, kCaption, {"1:OK"}, kIdOk, true},
     };
     int built = 0;
     for (const auto& c : cases) {
@@ -678,6 +885,110 @@ TEST_F(MeterTest, SmallSlowArchiveShowsTheMeterAfterTheTimer) {
     Press(kIdCancel, title);
     EXPECT_EQ(session->Wait(sfx), 0);
     ExpectFolderHolds(target, FilesOf(entries), {});
+}
+
+// A small archive's Meter is decided at the first timer tick that finds no
+// box of the dialog open: ticks while the overwrite question waits change
+// nothing, and the first tick after the answer shows the Meter only while
+// less than a third of the output is written. The status line tells
+// afterwards: hidden for the Meter, it stays hidden; a run without the Meter
+// leaves its count there.
+TEST_F(MeterTest, DelayedMeterWaitsForTheOpenQuestionAndStaysAwayOnceAThirdIsWritten) {
+    const time_t when = quonda_test::UtcSeconds(2021, 1, 1, 0, 0, 0);
+    std::vector<Entry> small;  // long enough for a tick after the question
+    for (int i = 0; i < 1500; ++i) small.push_back({"f/" + std::to_string(i) + ".txt", Prose(40, i), when});
+    const struct {
+        const char* name;
+        std::vector<Entry> before;  // the entries before the one asked about
+        bool meter;
+    } cases[] = {
+        {"asked at the first file: the Meter after the answer", {}, true},
+        // 120,000 of 180,100 bytes written when the question comes.
+        {"asked once a third is written: no Meter", {{"big.txt", Prose(120000, 7), when}}, false},
+    };
+    int number = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Entry> entries = c.before;
+        entries.push_back({"asked.txt", Prose(100, 99), when});
+        entries.insert(entries.end(), small.begin(), small.end());
+        const std::string suffix = std::to_string(++number);
+        const std::string target = folder + "/out" + suffix;
+        fs::create_directories(target);
+        WriteBytes(target + "/asked.txt", {'o', 'l', 'd'});
+        const std::string exe = Build(MakeZip(entries, "", "archive" + suffix + ".zip"), folder + "/setup.exe",
+                                      {"--folder", WineSession::WindowsPath(target)});
+        ASSERT_LT(fs::file_size(exe), 0x80000u);  // the end record below 512 KiB: the Meter waits for the timer
+        Program sfx = session->StartProgram(exe);
+        const std::string title = Title("setup.exe");
+        const std::string dialog = MainDialog("setup.exe");
+        Press(kIdOk, title);
+        const std::string question =
+            "File " + WineSession::WindowsPath(target + "/asked.txt") + " already exists.  Overwrite file?";
+        ExpectBox(question, "none", {"6:&Yes", "7:&No", "2:Cancel"}, dialog);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1200));  // two ticks or more come and go
+        EXPECT_FALSE(Controls(title)[kIdMeter].visible) << "the Meter came while the question was open";
+        const std::string asked = session->Driver({"msgbox", kCaption}).Value("hwnd");
+        Press(kIdYes);
+        DriverResult done = NextBox(asked);
+        const std::string count = std::to_string(FilesOf(entries).size()) + " file(s) unzipped successfully";
+        EXPECT_EQ(done.Value("text"), count);
+        Press(kIdOk);
+        session->Driver({"gone", kCaption, "5000"});
+        auto controls = Controls(title);
+        EXPECT_FALSE(controls[kIdMeter].visible);
+        EXPECT_EQ(controls[kIdStatus].visible, !c.meter) << (c.meter ? "no Meter" : "the Meter came");
+        if (!c.meter) {
+            EXPECT_EQ(controls[kIdStatus].text, count);
+        }
+        Press(kIdCancel, title);
+        EXPECT_EQ(session->Wait(sfx), 0);
+        ExpectFolderHolds(target, FilesOf(entries), {});
+    }
+}
+
+class SpannedMeterTest : public MeterTest {
+protected:
+    // The next test finds drive A: empty.
+    void TearDown() override {
+        if (session && session->Ready()) session->EjectDisk('A');
+    }
+};
+
+// A set on floppy disks shows the Meter as soon as the run starts, however
+// small the set: it is up at the first disk box, before any tick could show
+// it (ticks while a box is open change nothing).
+TEST_F(SpannedMeterTest, SmallSetOnFloppiesShowsTheMeterAtOnce) {
+    const std::vector<Entry> entries = SampleEntries();
+    const std::string target = folder + "/out";
+    const std::string disks = folder + "/disks";
+    Build(MakeZip(entries), disks, {"--span-size", "80000", "--folder", WineSession::WindowsPath(target)});
+    ASSERT_TRUE(fs::is_directory(disks + "/disk2"));
+    ASSERT_TRUE(session->InsertDisk('A', disks + "/disk1"));
+    Program sfx = session->StartProgram("A:\\SETUP.EXE");
+    const std::string title = Title("SETUP.EXE");
+    const std::string dialog = MainDialog("SETUP.EXE");
+    Press(kIdOk, title);
+    std::string previous;
+    for (int disk = 2; fs::is_directory(disks + "/disk" + std::to_string(disk)); ++disk) {
+        SCOPED_TRACE("disk " + std::to_string(disk));
+        DriverResult box = NextBox(previous);
+        previous = box.Value("hwnd");
+        ASSERT_EQ(box.Value("text"), "Please insert disk " + std::to_string(disk) + " in drive A:.");
+        auto controls = Controls(title);
+        EXPECT_TRUE(controls[kIdMeter].visible) << "no Meter at the disk box";
+        EXPECT_FALSE(controls[kIdStatus].visible);
+        EXPECT_TRUE(session->InsertDisk('A', disks + "/disk" + std::to_string(disk)));
+        Press(kIdOk);
+    }
+    DriverResult done = NextBox(previous);
+    EXPECT_EQ(done.Value("text"), "4 file(s) unzipped successfully");
+    Press(kIdOk);
+    session->Driver({"gone", kCaption, "5000"});
+    EXPECT_FALSE(Controls(title)[kIdStatus].visible);  // hidden for the Meter, it stays hidden
+    Press(kIdCancel, title);
+    EXPECT_EQ(session->Wait(sfx), 0);
+    ExpectFolderHolds(target, FilesOf(entries), {"docs/", "logs/"});
 }
 
 }  // namespace

@@ -155,5 +155,44 @@ TEST_F(StubTest, DamagedFileShowsOneErrorBoxAndExitsOnOk) {
     }
 }
 
+// -info is answered after the program has set itself up and checked its own
+// file, and before it looks at the Windows version or the complete marker: a
+// file the builder never finished still shows its creation info, while a file
+// that fails set-up or the check shows why instead.
+TEST_F(StubTest, InfoIsAnsweredAfterTheOwnFileCheckAndBeforeTheCompleteMarker) {
+    const char kInfo[] = "Made by the Wine tests, build 43";
+    const struct {
+        const char* name;
+        std::vector<std::string> options;
+        void (*damage)(Bytes& file);
+        const char* text;  // the one box's text as the driver prints it
+        const char* icon;
+    } cases[] = {
+        {"complete marker 0: the info", {"--crc", "none"}, ClearCompleteMarker, kInfo, "none"},
+        {"set-up fails: its error", {}, AlterOneCodeByte, kHeaderCorrupt, "hand"},
+        {"own-file check fails: damaged", {"--crc", "none"}, ChangeEntryPointField, kDamaged, "hand"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> options = {"--info", kInfo};
+        options.insert(options.end(), c.options.begin(), c.options.end());
+        const std::string path = BuildSelfExtractor(options);
+        Bytes file = ReadBytes(path);
+        c.damage(file);
+        WriteBytes(path, file);
+
+        Program sfx = session->StartProgram(path, {"-info"});
+        DriverResult box = session->Driver({"msgbox", kCaption});
+        ASSERT_EQ(box.exitCode, 0) << box.output;
+        EXPECT_EQ(box.Value("text"), c.text);
+        EXPECT_EQ(box.Value("icon"), c.icon);
+        EXPECT_EQ(box.Value("owner"), "0");
+        EXPECT_EQ(box.Values("button"), std::vector<std::string>{"1:OK"});
+        session->Driver({"press", kCaption, std::to_string(kIdOk)});
+        // One box and the program ends: the incomplete file's refusal never follows the info.
+        EXPECT_EQ(session->Wait(sfx), 0);
+    }
+}
+
 }  // namespace
 }  // namespace wine

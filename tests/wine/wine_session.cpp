@@ -237,7 +237,7 @@ int WineSession::WaitPid(pid_t pid, int timeoutMs) {
 
 int WineSession::Run(const std::vector<std::string>& argv, int timeoutMs, const std::string& outFile,
                      const std::string& errFile) {
-    Program p{Spawn(argv, outFile, errFile), argv.front()};
+    Program p{Spawn(argv, outFile, errFile), argv.front(), outFile};
     return Wait(p, timeoutMs);
 }
 
@@ -248,7 +248,7 @@ Program WineSession::StartProgram(const std::string& exePath, const std::vector<
     // The file name of a Unix or a Windows path ("A:\\SETUP.EXE").
     std::string name = exePath.substr(exePath.find_last_of("/\\:") + 1);
     std::string log = baseDir_ + "/wine-work/" + name + ".log";
-    return Program{Spawn(argv, log, log, environment), exePath};
+    return Program{Spawn(argv, log, log, environment), exePath, log};
 }
 
 int WineSession::Wait(Program& program, int timeoutMs) {

@@ -35,6 +35,7 @@ struct DriverResult {
 struct Program {
     pid_t pid = -1;
     std::string exePath;
+    std::string logPath;  // what it and Wine wrote to stdout and stderr
 };
 
 class WineSession {
@@ -50,8 +51,9 @@ public:
     const std::string& Error() const { return error_; }
 
     // Starts `wine exePath args...` without waiting; its output goes to a log in
-    // the work folder. `environment` adds to or replaces the session's variables
-    // for this program only (LC_ALL for another code page, say).
+    // the work folder named after the file (Program::logPath). `environment` adds
+    // to or replaces the session's variables for this program only (LC_ALL for
+    // another code page, WINEDEBUG for Wine's traces of its calls, say).
     Program StartProgram(const std::string& exePath, const std::vector<std::string>& args = {},
                          const std::map<std::string, std::string>& environment = {});
     // The program's exit code, or kTimedOut after killing it at the deadline.

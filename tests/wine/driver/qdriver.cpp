@@ -27,6 +27,12 @@
 //   qdriver run TIMEOUT_MS COMMAND_LINE      starts a program with exactly this command line
 //                                            (no quoting added), waits for it and prints
 //                                            exit=CODE; ends it and fails after the timeout
+//   qdriver choose CAPTION FOLDER            in the shell's folder browser with this caption,
+//                                            opens the tree level by level down to FOLDER
+//                                            (a Windows path) and selects it, as a person
+//                                            clicking through the tree does; prints the
+//                                            chosen item's text (OK and Cancel: press)
+//   qdriver shortpath PATH                   the 8.3 form of an existing path
 //   qdriver list                             every visible top-level window
 //   qdriver mount LETTER UNIX_FOLDER         makes LETTER: a removable drive holding the
 //                                            folder as its disk, through Wine's mount
@@ -47,7 +53,9 @@
 // for none. Exit code: 0 done, 1 timed out / not found, 2 bad command line,
 // 3 a Win32 call failed.
 #include <windows.h>
+#include <commctrl.h>
 #include <shellapi.h>
+#include <shlobj.h>
 #include <winioctl.h>
 
 #include <algorithm>
@@ -667,6 +675,186 @@ int CmdRun(int, char** argv) {
     return result;
 }
 
+// ---- the shell's folder browser -------------------------------------------------------
+
+std::wstring Wide(const std::string& text) {
+    int size = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
+    std::vector<wchar_t> buf(size > 0 ? size : 1, L'\0');
+    MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, buf.data(), size);
+    return buf.data();
+}
+
+std::string Narrow(const std::wstring& text) {
+    int size = WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    std::vector<char> buf(size > 0 ? size : 1, '\0');
+    WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, buf.data(), size, nullptr, nullptr);
+    return buf.data();
+}
+
+// What the shell calls an item of a folder in its normal form, the text the
+// folder browser gives the item's tree entry.
+std::wstring DisplayName(IShellFolder* parent, LPCITEMIDLIST child) {
+    STRRET name = {};
+    if (FAILED(parent->GetDisplayNameOf(child, SHGDN_NORMAL, &name))) return L"";
+    if (name.uType == STRRET_WSTR) {
+        std::wstring shown = name.pOleStr;
+        CoTaskMemFree(name.pOleStr);
+        return shown;
+    }
+    const char* ansi =
+        name.uType == STRRET_CSTR ? name.cStr : reinterpret_cast<const char*>(child) + name.uOffset;
+    return Wide(ansi);
+}
+
+// The names of the tree entries on the way from the desktop to a folder, or
+// an empty list when the shell cannot parse the path.
+std::vector<std::wstring> ShellNamesOnTheWay(const std::string& folder) {
+    std::vector<std::wstring> names;
+    IShellFolder* parent = nullptr;
+    if (FAILED(SHGetDesktopFolder(&parent))) return names;
+    std::wstring path = Wide(folder);
+    LPITEMIDLIST items = nullptr;
+    if (FAILED(parent->ParseDisplayName(nullptr, nullptr, &path[0], nullptr, &items, nullptr))) {
+        parent->Release();
+        return names;
+    }
+    const BYTE* at = reinterpret_cast<const BYTE*>(items);
+    while (parent && reinterpret_cast<const SHITEMID*>(at)->cb) {
+        // One item as an item list of its own: its bytes and a terminating zero length.
+        const USHORT size = reinterpret_cast<const SHITEMID*>(at)->cb;
+        std::vector<BYTE> single(at, at + size);
+        single.resize(size + sizeof(USHORT), 0);
+        LPCITEMIDLIST child = reinterpret_cast<LPCITEMIDLIST>(single.data());
+        names.push_back(DisplayName(parent, child));
+        IShellFolder* next = nullptr;
+        if (FAILED(parent->BindToObject(child, nullptr, IID_IShellFolder, reinterpret_cast<void**>(&next))))
+            next = nullptr;
+        parent->Release();
+        parent = next;
+        at += size;
+    }
+    if (parent) parent->Release();
+    CoTaskMemFree(items);
+    return names;
+}
+
+// Reads tree items of another process: TVM_GETITEMW needs its TVITEMW and
+// text buffer in that process's memory.
+class RemoteTree {
+public:
+    explicit RemoteTree(HWND tree) : tree_(tree) {
+        DWORD pid = 0;
+        GetWindowThreadProcessId(tree, &pid);
+        process_ = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
+        if (process_)
+            remote_ = static_cast<BYTE*>(
+                VirtualAllocEx(process_, nullptr, kBytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+    }
+    ~RemoteTree() {
+        if (remote_) VirtualFreeEx(process_, remote_, 0, MEM_RELEASE);
+        if (process_) CloseHandle(process_);
+    }
+    bool Ready() const { return remote_ != nullptr; }
+
+    HTREEITEM Next(HTREEITEM item, UINT relation) const {
+        return reinterpret_cast<HTREEITEM>(Send(TVM_GETNEXTITEM, relation, reinterpret_cast<LPARAM>(item)));
+    }
+    void Expand(HTREEITEM item) const { Send(TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(item)); }
+    bool Select(HTREEITEM item) const { return Send(TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item)); }
+
+    std::wstring Text(HTREEITEM item) const {
+        TVITEMW query = {};
+        query.mask = TVIF_TEXT;
+        query.hItem = item;
+        query.pszText = reinterpret_cast<LPWSTR>(remote_ + sizeof query);
+        query.cchTextMax = kTextChars;
+        wchar_t text[kTextChars + 1] = L"";
+        if (!WriteProcessMemory(process_, remote_, &query, sizeof query, nullptr) ||
+            !Send(TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(remote_)) ||
+            !ReadProcessMemory(process_, remote_ + sizeof query, text, kTextChars * sizeof(wchar_t), nullptr))
+            return L"";
+        return text;
+    }
+
+private:
+    static const int kTextChars = MAX_PATH;
+    static const SIZE_T kBytes = sizeof(TVITEMW) + (kTextChars + 1) * sizeof(wchar_t);
+
+    LRESULT Send(UINT message, WPARAM wParam, LPARAM lParam) const {
+        DWORD_PTR result = 0;
+        SendMessageTimeoutW(tree_, message, wParam, lParam, SMTO_ABORTIFHUNG, kSendTimeoutMs, &result);
+        return static_cast<LRESULT>(result);
+    }
+
+    HWND tree_;
+    HANDLE process_ = nullptr;
+    BYTE* remote_ = nullptr;
+};
+
+BOOL CALLBACK FindTree(HWND child, LPARAM param) {
+    if (ClassOf(child) != WC_TREEVIEWA) return TRUE;
+    *reinterpret_cast<HWND*>(param) = child;
+    return FALSE;
+}
+
+// Walks the browser's tree as the shell names the folder's path, expanding
+// each entry (which fills in its children) and selecting the last one, which
+// the browser takes as the choice that OK returns.
+int CmdChoose(int, char** argv) {
+    HWND browser = Require(argv[2], false);
+    if (!browser) return kNotFound;
+    Settle(browser);
+    HWND treeWindow = nullptr;
+    EnumChildWindows(browser, FindTree, reinterpret_cast<LPARAM>(&treeWindow));
+    if (!treeWindow) {
+        std::printf("error=no folder tree in \"%s\"\n", Escape(argv[2]).c_str());
+        return kNotFound;
+    }
+    CoInitialize(nullptr);
+    const std::vector<std::wstring> names = ShellNamesOnTheWay(argv[3]);
+    if (names.empty()) {
+        std::printf("error=the shell cannot parse %s\n", Escape(argv[3]).c_str());
+        return kFailed;
+    }
+    RemoteTree tree(treeWindow);
+    if (!tree.Ready()) {
+        std::printf("error=cannot reach the browser's memory\nwin32_error=%lu\n", GetLastError());
+        return kFailed;
+    }
+    HTREEITEM item = tree.Next(nullptr, TVGN_ROOT);  // the desktop
+    for (const std::wstring& name : names) {
+        tree.Expand(item);
+        HTREEITEM child = tree.Next(item, TVGN_CHILD);
+        while (child && tree.Text(child) != name) child = tree.Next(child, TVGN_NEXT);
+        if (!child) {
+            std::printf("error=no item \"%s\" below \"%s\"\n", Escape(Narrow(name)).c_str(),
+                        Escape(Narrow(tree.Text(item))).c_str());
+            for (HTREEITEM c = tree.Next(item, TVGN_CHILD); c; c = tree.Next(c, TVGN_NEXT))
+                std::printf("item=%s\n", Escape(Narrow(tree.Text(c))).c_str());
+            return kNotFound;
+        }
+        item = child;
+    }
+    if (!tree.Select(item)) {
+        std::printf("error=the tree did not select \"%s\"\n", Escape(Narrow(tree.Text(item))).c_str());
+        return kFailed;
+    }
+    Settle(browser);
+    std::printf("chosen=%s\n", Escape(Narrow(tree.Text(item))).c_str());
+    return kDone;
+}
+
+int CmdShortpath(int, char** argv) {
+    char shortPath[MAX_PATH] = "";
+    DWORD length = GetShortPathNameA(argv[2], shortPath, sizeof shortPath);
+    if (!length || length >= sizeof shortPath) {
+        std::printf("error=no short form of %s\nwin32_error=%lu\n", Escape(argv[2]).c_str(), GetLastError());
+        return kNotFound;
+    }
+    std::printf("path=%s\n", Escape(shortPath).c_str());
+    return kDone;
+}
+
 int CmdHello(int, char**) {
     std::printf("hello\n");
     return kDone;
@@ -685,7 +873,8 @@ const Command kCommands[] = {
     {"gettext", 2, CmdGettext}, {"screenshot", 2, CmdScreenshot},
     {"controls", 1, CmdControls}, {"key", 3, CmdKey}, {"run", 2, CmdRun},
     {"list", 0, CmdList},       {"mount", 2, CmdMount},     {"eject", 1, CmdEject},
-    {"volume", 1, CmdVolume},   {"hello", 0, CmdHello},
+    {"volume", 1, CmdVolume},   {"choose", 2, CmdChoose},   {"shortpath", 1, CmdShortpath},
+    {"hello", 0, CmdHello},
 };
 
 }  // namespace
@@ -702,7 +891,7 @@ int main(int argc, char** argv) {
     }
     if (!known)
         std::printf("error=usage: qdriver wait|gone|msgbox|press|command|close|click|type|gettext|controls|key|run|screenshot|list|"
-                    "mount|eject|volume|hello ...\n");
+                    "mount|eject|volume|choose|shortpath|hello ...\n");
     std::fflush(stdout);
     return result;
 }
