@@ -37,13 +37,13 @@ int JoinedPathLength(const char* folder, const char* name) {
     return prefix + TextLength(rest, &last);
 }
 
-int Utf8Units(const char* text) {
+int Utf8ToUtf16(const char* text, uint16_t* wide) {
     // The smallest value each sequence length may carry.
-    static const unsigned long Least[4] = {0, 0x80, 0x800, 0x10000};
-    const unsigned char* p = (const unsigned char*)text;
+    static const uint32_t Least[4] = {0, 0x80, 0x800, 0x10000};
+    const uint8_t* p = (const uint8_t*)text;
     int units = 0;
     while (*p) {
-        unsigned long c = *p++;
+        uint32_t c = *p++;
         if ((c >= 0x80 && c < 0xC0) || c >= 0xF8) return -1;
         int more = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
         if (more) c &= 0xFFu >> (more + 2);
@@ -52,10 +52,19 @@ int Utf8Units(const char* text) {
             c = c << 6 | (*p++ & 0x3F);
         }
         if (c < Least[more] || c > 0x10FFFF || (c >= 0xD800 && c < 0xE000)) return -1;
-        units += c >= 0x10000 ? 2 : 1;
+        if (c >= 0x10000) {
+            if (wide) wide[units] = (uint16_t)(0xD800 + ((c - 0x10000) >> 10));
+            units++;
+            c = 0xDC00 + (c & 0x3FF);
+        }
+        if (wide) wide[units] = (uint16_t)c;
+        units++;
     }
+    if (wide) wide[units] = 0;
     return units;
 }
+
+int Utf8Units(const char* text) { return Utf8ToUtf16(text, 0); }
 
 // Characters of the first `bytes` bytes of a name (valid, when UTF-8).
 static int NameCharacters(const char* name, int bytes, int utf8) {

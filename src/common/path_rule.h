@@ -14,6 +14,8 @@
 #ifndef QUONDA_COMMON_PATH_RULE_H
 #define QUONDA_COMMON_PATH_RULE_H
 
+#include <stdint.h>
+
 #define MAX_NAME_LENGTH       200  // longest entry name the stub accepts
 #define MAX_JOINED_PATH       263  // longest output path: the name buffers hold 264 bytes
 #define MAX_FILE_PATH_CHARS   259  // the file calls: MAX_PATH less the terminator
@@ -42,6 +44,10 @@ int JoinedPathLength(const char* folder, const char* name);
 // or missing continuation byte, an overlong form, a surrogate, a value past
 // U+10FFFF).
 int Utf8Units(const char* text);
+// Decodes UTF-8 into UTF-16 with a terminator (wide may be null to check
+// only); the units written, or -1 as for Utf8Units. The stub's wide file
+// calls and the builder's checks decode with this one routine.
+int Utf8ToUtf16(const char* text, uint16_t* wide);
 
 // Measures an entry's output path under `folder` against every limit above,
 // in that order; PATH_FITS or the first limit passed. `measured`, when not

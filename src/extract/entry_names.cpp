@@ -7,34 +7,13 @@
 
 #include "base/guard.h"
 #include "base/sfx_state.h"
+#include "common/path_rule.h"
 #include "extract/path_calls.h"
 #include "resources/message_table.h"
 
 int Utf8ToWide(const char* text, WCHAR* wide) {
-    // The smallest value each sequence length may carry.
-    static const uint32_t Least[4] = {0, 0x80, 0x800, 0x10000};
-    const uint8_t* p = (const uint8_t*)text;
-    int units = 0;
-    while (*p) {
-        uint32_t c = *p++;
-        if ((c >= 0x80 && c < 0xC0) || c >= 0xF8) return -1;
-        int more = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
-        if (more) c &= 0xFFu >> (more + 2);
-        for (int i = 0; i < more; i++) {
-            if ((*p & 0xC0) != 0x80) return -1;  // the terminator included
-            c = c << 6 | (*p++ & 0x3F);
-        }
-        if (c < Least[more] || c > 0x10FFFF || (c >= 0xD800 && c < 0xE000)) return -1;
-        if (c >= 0x10000) {
-            if (wide) wide[units] = (WCHAR)(0xD800 + ((c - 0x10000) >> 10));
-            units++;
-            c = 0xDC00 + (c & 0x3FF);
-        }
-        if (wide) wide[units] = (WCHAR)c;
-        units++;
-    }
-    if (wide) wide[units] = 0;
-    return units;
+    static_assert(sizeof(WCHAR) == sizeof(uint16_t), "UTF-16 units");
+    return Utf8ToUtf16(text, (uint16_t*)wide);
 }
 
 // The whole path in UTF-16: the ANSI prefix converted by the system, the
