@@ -22,6 +22,7 @@
 #define STARTUP_BLOCK    514
 #define MESSAGE_BLOCK    500
 #define CRC_SLICES       3
+#define UNZIPPING_TEXT_CHARS 292 // "Unzipping " and a file name
 
 typedef struct SfxState {
     // ---- Start-up and user interface ----
@@ -52,6 +53,11 @@ typedef struct SfxState {
     char*     PasswordText;         // the password entered, or null
     int       ExtractRunning;       // an extraction run is in progress
     int       AbortConfirmed;       // Close asked for during the run and confirmed: the next poll ends it
+    DWORD     NextPollTick;         // tick count from which the abort poll asks the queue again
+    DWORD     NextPaintTick;        // tick count from which the run's progress may be painted again
+    int       ProgressPending;      // BytesWritten has moved on since the Meter was last painted
+    int       StatusPending;        // StatusText is not yet in the status line
+    char      StatusText[UNZIPPING_TEXT_CHARS]; // "Unzipping <file name>" for the status line
 
     // ---- Container ----
     HFILE     ArchiveFile;          // the open archive (own file or current volume); 0 = closed

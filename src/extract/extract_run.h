@@ -4,8 +4,6 @@
 #ifndef QUONDA_EXTRACT_EXTRACT_RUN_H
 #define QUONDA_EXTRACT_EXTRACT_RUN_H
 
-#define UNZIPPING_TEXT_CHARS 292  // "Unzipping " and a file name
-
 #ifdef __cplusplus
 extern "C" {
 #endif

@@ -10,8 +10,10 @@
 #include "base/sfx_state.h"
 #include "resources/message_table.h"
 #include "ui/abort_poll.h"
+#include "ui/run_display.h"
 
 #define KEY_TRANSITION_BIT 0x80000000u  // WM_CHAR's lParam: set when the key goes up
+#define POLL_INTERVAL_MS   15           // at most one look at the queue per this many ms
 
 // The main dialog itself or one of its controls.
 static int IsAimedAtMainDialog(HWND window) {
@@ -19,12 +21,20 @@ static int IsAimedAtMainDialog(HWND window) {
 }
 
 int ConfirmAbort(void) {
+    FlushRunDisplay(1);
     return ShowMessageBox(State.MainWindow, LookupMessage(MSG_ABORT_QUESTION),
                           MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
 }
 
 int PollForAbort(void) {
     MSG msg;
+    // The queue is asked at most once per POLL_INTERVAL_MS: a click or key
+    // press is answered within that time, and the blocks written in between
+    // (under Wine each empty peek is two round trips to the server) cost
+    // only a look at the tick count. OnUnzip makes the first poll ask.
+    DWORD now = GetTickCount();
+    if ((LONG)(now - State.NextPollTick) < 0) return State.AbortConfirmed;
+    State.NextPollTick = now + POLL_INTERVAL_MS;
     for (;;) {
         // Messages sent from other threads are delivered inside PeekMessageA
         // itself: their window procedures run nested in the run too.

@@ -21,6 +21,7 @@
 #include "ui/dialogs.h"
 #include "ui/folder_defaults.h"
 #include "ui/meter.h"
+#include "ui/run_display.h"
 
 #define PROMPT_CHARS 128  // message 22 with a name of at most 24 characters
 #define TITLE_CHARS  300  // the caption, " - " and a file name
@@ -171,7 +172,11 @@ static void OnUnzip(HWND dialog) {
             State.LastMeterMark = 0;
             State.FileCount = 0;
             State.AbortConfirmed = 0;
+            State.ProgressPending = State.StatusPending = 0;
+            // The first poll and the first paint of the run come at once.
+            State.NextPollTick = State.NextPaintTick = GetTickCount();
             int code = RunExtraction();
+            FlushRunDisplay(0);
             StopMeter(dialog);
             ReportOutcome(dialog, code);
         }
@@ -242,6 +247,11 @@ INT_PTR CALLBACK MainDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
     case WM_INITDIALOG: return OnInitDialog(dialog);
     case WM_COMMAND: OnCommand(dialog, wParam); break;
     case WM_TIMER: OnTimer(dialog, wParam); break;
+    // A box of the run is open (an error, for one): what is pending of the
+    // run's progress is painted behind it.
+    case WM_ENTERIDLE:
+        if (State.ExtractRunning) FlushRunDisplay(0);
+        break;
     }
     return FALSE;
 }

@@ -1,10 +1,19 @@
 // The dialog's side of a run's progress: the Meter moved to the bytes
 // written, and the status line naming the file when the Meter is not shown.
+//
+// Both are painted by the clock, not at every call: at most once per
+// REPAINT_INTERVAL_MS (two frames of a 60 Hz display), since a position or a
+// name that stands for less is never seen, and painting is dear under Wine.
+// What is not painted at once is pending, and is painted at the moments a
+// person looks: before every box of the run (FlushRunDisplay) and at its end.
 #include "base/sfx_state.h"
 #include "extract/extract_run.h"
 #include "extract/run_front.h"
 #include "resources/control_ids.h"
 #include "ui/meter.h"
+#include "ui/run_display.h"
+
+#define REPAINT_INTERVAL_MS 30
 
 uint16_t MeterPercent(uint32_t written, uint32_t total) {
     if (total == 0) return 0;
@@ -24,7 +33,16 @@ uint16_t MeterPercent(uint32_t written, uint32_t total) {
     return (uint16_t)quotient;
 }
 
-void ShowProgress(void) {
+// 1 when the run's progress may be painted now: at the first call of a run
+// (OnUnzip sets NextPaintTick to the run's start), then once per interval.
+static int RepaintDue(void) {
+    DWORD now = GetTickCount();
+    if ((LONG)(now - State.NextPaintTick) < 0) return 0;
+    State.NextPaintTick = now + REPAINT_INTERVAL_MS;
+    return 1;
+}
+
+static void PaintProgress(void) {
     // MTR_SETPOS paints the Meter before it returns, with the current name;
     // invalidating it as well would only paint the same pixels twice.
     int painted = State.MeterShown && StubHeader.TotalSize != 0;
@@ -38,11 +56,27 @@ void ShowProgress(void) {
     }
 }
 
+void FlushRunDisplay(int meterNow) {
+    if (State.StatusPending) {
+        State.StatusPending = 0;
+        SetDlgItemTextA(State.MainWindow, IDC_STATUS, State.StatusText);
+        InvalidateRect(GetDlgItem(State.MainWindow, IDC_STATUS), 0, FALSE);
+    }
+    if (State.ProgressPending || (meterNow && State.MeterShown)) {
+        State.ProgressPending = 0;
+        PaintProgress();
+    }
+}
+
+void ShowProgress(void) {
+    State.ProgressPending = 1;
+    if (RepaintDue()) FlushRunDisplay(0);
+}
+
 void ShowUnzipping(void) {
-    char text[UNZIPPING_TEXT_CHARS];
-    FormatUnzipping(text);
     // The Meter draws the same text itself; without a dialog there is no line.
     if (State.MeterShown || !State.MainWindow) return;
-    SetDlgItemTextA(State.MainWindow, IDC_STATUS, text);
-    InvalidateRect(GetDlgItem(State.MainWindow, IDC_STATUS), 0, FALSE);
+    FormatUnzipping(State.StatusText);
+    State.StatusPending = 1;
+    if (RepaintDue()) FlushRunDisplay(0);
 }

@@ -88,6 +88,7 @@ void ResetMemory();
 void ResetUserInterface();
 void ResetCodePages();
 void ResetRegistry();
+void ResetClock();
 
 }  // namespace platform::detail
 

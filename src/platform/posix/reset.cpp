@@ -14,6 +14,7 @@ void Reset() {
     detail::ResetUserInterface();
     detail::ResetCodePages();
     detail::ResetRegistry();
+    detail::ResetClock();
     detail::ResetWindowClasses();
     detail::ResetGdi();
     SetLastError(ERROR_SUCCESS);

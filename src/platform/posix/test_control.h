@@ -52,6 +52,12 @@ void SetMemoryBudget(long long bytes);
 // Global and local blocks allocated and not yet freed.
 size_t LiveMemoryBlocks();
 
+// ---- Clock ----
+// How far GetTickCount moves at each call (1000 ms until Reset sets it
+// again; 0 stops it), and a move of the clock by the test.
+void SetTickStep(DWORD step);
+void AdvanceTicks(DWORD milliseconds);
+
 // ---- Registry ----
 // Stores the default value of a key under HKEY_CLASSES_ROOT, byte for byte
 // (a terminator only when `bytes` ends in one). Cleared by Reset.

@@ -285,6 +285,9 @@ BOOL    InvalidateRect(HWND window, const RECT* rect, BOOL erase);
 BOOL    UpdateWindow(HWND window);
 BOOL    SetDlgItemTextA(HWND dialog, int id, LPCSTR text);
 
+// ---- Clock (clock.cpp) ------------------------------------------------------
+DWORD   GetTickCount(void);  // milliseconds; paced by the tests (test_control.h)
+
 // ---- Registry (read only; registry.cpp) ------------------------------------
 typedef void* HKEY;
 #define HKEY_CLASSES_ROOT ((HKEY)(uintptr_t)0x80000000u)
