@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -14,6 +15,7 @@
 
 #include "support/utc_time.h"
 #include "wine/sfx_e2e.h"
+#include "wine/slow_run.h"
 
 namespace wine {
 namespace {
@@ -97,15 +99,10 @@ protected:
     }
 
     // Waits until the control of the dialog satisfies the condition.
-    bool WaitForControl(const std::string& caption, int id, bool (*condition)(const Control&), int timeoutMs) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        do {
-            DriverResult result = session->Driver({"controls", caption});
-            if (result.exitCode != 0) return false;
-            auto controls = ParseControls(result);
-            if (controls.count(id) && condition(controls[id])) return true;
-        } while (std::chrono::steady_clock::now() < deadline);
-        return false;
+    // Waits for the control to be visible without asking the program anything
+    // (a slowed program is not kept waiting for it).
+    bool WaitUntilVisible(const std::string& caption, int id, int timeoutMs) {
+        return session->Driver({"visible", caption, std::to_string(id), std::to_string(timeoutMs)}).exitCode == 0;
     }
 
     // Sets the control's text; the driver takes "\\" for one backslash.
@@ -746,10 +743,7 @@ TEST_F(DialogTest, DoubleByteFolderIsRefusedOnAJapaneseSystem) {
                                                          "source/readme.txt", "zip.log", "quonda-build.log"}));
 }
 
-class MeterTest : public DialogTest {
-protected:
-    static bool Visible(const Control& c) { return c.visible; }
-};
+class MeterTest : public DialogTest {};
 
 // A large archive shows the Meter at once; a click on Close during the run
 // asks whether to abort: No goes on to the end, Yes ends the run with the
@@ -769,8 +763,9 @@ TEST_F(MeterTest, LargeArchiveShowsTheMeterAndCloseAsksToAbort) {
         Program sfx = session->StartProgram(exe);
         const std::string title = Title("setup.exe");
         const std::string dialog = MainDialog("setup.exe");
+        auto slow = std::make_unique<SlowRun>(sfx.pid);  // the run lasts until the click has come
         Press(kIdOk, title);
-        ASSERT_TRUE(WaitForControl(title, kIdMeter, Visible, 5000));
+        ASSERT_TRUE(WaitUntilVisible(title, kIdMeter, 5000));
         session->Driver({"click", title, std::to_string(kIdCancel)});
         ExpectBox("Abort unzip operation?", "question", {"6:&Yes", "7:&No"}, dialog,
                   c.answer == kIdNo ? "dialog-abort-question" : "");
@@ -779,6 +774,7 @@ TEST_F(MeterTest, LargeArchiveShowsTheMeterAndCloseAsksToAbort) {
         FolderContents files = FilesOf(entries);
         if (c.answer == kIdNo) {
             EXPECT_NE(session->Screenshot(title, "dialog-during-unzip"), "");
+            slow.reset();
             DriverResult done = NextBox(session->Driver({"msgbox", kCaption}).Value("hwnd"));
             EXPECT_EQ(done.Value("text"), "1 file(s) unzipped successfully") << "the click closed the dialog";
             Press(kIdOk);
@@ -841,10 +837,12 @@ TEST_F(MeterTest, ClosingTheWindowDuringARunAsksWhetherToAbort) {
         Program sfx = session->StartProgram(exe);
         const std::string title = Title("setup.exe");
         const std::string dialog = MainDialog("setup.exe");
+        auto slow = std::make_unique<SlowRun>(sfx.pid);  // the run lasts until the close request has come
         Press(kIdOk, title);
-        ASSERT_TRUE(WaitForControl(title, kIdMeter, Visible, 5000));
+        ASSERT_TRUE(WaitUntilVisible(title, kIdMeter, 5000));
         EXPECT_EQ(session->Driver({"close", title}).exitCode, 0);
         ExpectBox("Abort unzip operation?", "question", {"6:&Yes", "7:&No"}, dialog);
+        slow.reset();
         Press(answer);
         FolderContents files = FilesOf(entries);
         if (answer == kIdNo) {
@@ -874,8 +872,10 @@ TEST_F(MeterTest, SmallSlowArchiveShowsTheMeterAfterTheTimer) {
     Program sfx = session->StartProgram(exe);
     const std::string title = Title("setup.exe");
     const std::string dialog = MainDialog("setup.exe");
+    auto slow = std::make_unique<SlowRun>(sfx.pid);  // still running at the first tick
     Press(kIdOk, title);
-    EXPECT_TRUE(WaitForControl(title, kIdMeter, Visible, 10000)) << "no Meter";
+    EXPECT_TRUE(WaitUntilVisible(title, kIdMeter, 10000)) << "no Meter";
+    slow.reset();
     ExpectBox("1500 file(s) unzipped successfully", "none", {"1:OK"}, dialog);
     Press(kIdOk);
     session->Driver({"gone", kCaption, "5000"});
@@ -929,7 +929,11 @@ TEST_F(MeterTest, DelayedMeterWaitsForTheOpenQuestionAndStaysAwayOnceAThirdIsWri
         std::this_thread::sleep_for(std::chrono::milliseconds(1200));  // two ticks or more come and go
         EXPECT_FALSE(Controls(title)[kIdMeter].visible) << "the Meter came while the question was open";
         const std::string asked = session->Driver({"msgbox", kCaption}).Value("hwnd");
-        Press(kIdYes);
+        {
+            SlowRun slow(sfx.pid);  // the run goes on past the first ticks after the answer
+            Press(kIdYes);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+        }
         DriverResult done = NextBox(asked);
         const std::string count = std::to_string(FilesOf(entries).size()) + " file(s) unzipped successfully";
         EXPECT_EQ(done.Value("text"), count);

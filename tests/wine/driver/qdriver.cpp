@@ -20,6 +20,8 @@
 //   qdriver controls CAPTION                 one line per child window:
 //                                            control=ID:CLASS:VISIBLE:ENABLED:STYLE:CHECK:TEXT
 //                                            (STYLE in hex, CHECK the button check state)
+//   qdriver visible CAPTION CONTROL_ID [TIMEOUT_MS]  the control is visible (asks nothing of
+//                                            the program, so a slowed program answers at once)
 //   qdriver key CAPTION CONTROL_ID VK        posts WM_KEYDOWN + WM_KEYUP of the virtual key
 //                                            to the control (0: the window itself), as a
 //                                            key press on it would queue them
@@ -404,6 +406,24 @@ HWND RequireControl(const char* caption, const char* id) {
     HWND control = GetDlgItem(window, std::atoi(id));
     if (!control) std::printf("error=no control %s\n", id);
     return control;
+}
+
+// Waits until control `id` of the window is visible. It asks the window
+// system only, never the target's thread, so it answers at once however busy
+// or slowed the program is.
+int CmdVisible(int argc, char** argv) {
+    HWND control = RequireControl(argv[2], argv[3]);
+    if (!control) return kNotFound;
+    DWORD timeout = TimeoutArg(argc, argv, 4), start = GetTickCount();
+    while (!IsWindowVisible(control)) {
+        if (GetTickCount() - start >= timeout) {
+            std::printf("error=not visible\n");
+            return kNotFound;
+        }
+        Sleep(1);
+    }
+    std::printf("visible=%s\n", argv[3]);
+    return kDone;
 }
 
 int CmdType(int, char** argv) {
@@ -874,7 +894,7 @@ const Command kCommands[] = {
     {"controls", 1, CmdControls}, {"key", 3, CmdKey}, {"run", 2, CmdRun},
     {"list", 0, CmdList},       {"mount", 2, CmdMount},     {"eject", 1, CmdEject},
     {"volume", 1, CmdVolume},   {"choose", 2, CmdChoose},   {"shortpath", 1, CmdShortpath},
-    {"hello", 0, CmdHello},
+    {"hello", 0, CmdHello},     {"visible", 2, CmdVisible},
 };
 
 }  // namespace
@@ -890,7 +910,7 @@ int main(int argc, char** argv) {
         }
     }
     if (!known)
-        std::printf("error=usage: qdriver wait|gone|msgbox|press|command|close|click|type|gettext|controls|key|run|screenshot|list|"
+        std::printf("error=usage: qdriver wait|gone|msgbox|press|command|close|click|type|gettext|controls|visible|key|run|screenshot|list|"
                     "mount|eject|volume|choose|shortpath|hello ...\n");
     std::fflush(stdout);
     return result;
