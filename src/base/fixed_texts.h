@@ -14,6 +14,7 @@ extern const char NoResourcesMemoryText[];
 extern const char FolderRefusalText[];
 extern const char TitlePattern[];
 extern const char CurrentFolderName[];
+extern const char FolderTooLongPattern[];
 
 #ifdef __cplusplus
 }

@@ -31,15 +31,17 @@ extern "C" {
 extern ExtractGuard Guard;
 // Modal loops of the system (dialogs, dispatched messages) that the program
 // is running inside. An unwinding must not jump over the system's frames, so
-// one that would ends the process instead (exit code 0, as every end of the
-// program): the guard it would reach could only have ended the program too.
+// one that would ends the process instead (with the exit code of the error
+// or answer that unwinds): the guard it would reach could only have ended the
+// program too.
 extern int SystemLoopDepth;
 
 void UnwindToGuard(int code) __attribute__((noreturn));
 void RaiseFatalError(const char* text) __attribute__((noreturn));
 void RaiseHeaderCorrupt(void) __attribute__((noreturn));
 // A message box with the program's caption, run as a system loop: what its
-// modal loop dispatches meanwhile cannot unwind across it.
+// modal loop dispatches meanwhile cannot unwind across it. Its text goes to
+// the log; in quiet mode it is not shown and the answer is IDOK.
 int ShowMessageBox(HWND owner, const char* text, UINT style);
 
 #ifdef __cplusplus

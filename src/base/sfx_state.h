@@ -24,6 +24,11 @@
 #define CRC_SLICES       3
 #define UNZIPPING_TEXT_CHARS 292 // "Unzipping " and a file name
 
+// The process's exit code, unless a program run after the extraction gives its own.
+#define EXIT_DONE        0     // every entry unzipped (or -info shown)
+#define EXIT_FAILED      1     // a fatal error or a refusal
+#define EXIT_DECLINED    2     // the person declined, cancelled or gave up
+
 typedef struct SfxState {
     // ---- Start-up and user interface ----
     HINSTANCE ModuleInstance;       // the program's instance
@@ -58,6 +63,11 @@ typedef struct SfxState {
     int       ProgressPending;      // BytesWritten has moved on since the Meter was last painted
     int       StatusPending;        // StatusText is not yet in the status line
     char      StatusText[UNZIPPING_TEXT_CHARS]; // "Unzipping <file name>" for the status line
+    DWORD     ExitCode;             // EXIT_ code of the process, or the started program's
+    int       Quiet;                // no window at all: SFXF_QUIET, /quiet, /noquiet
+    HFILE     LogFile;              // /log FILE: one line per event; 0 = none
+    char      RunCommand[PATH_CHARS]; // TextBlock string 2 with SFXF_RUN_COMMAND: program and arguments
+    int       TempFolderMade;       // TargetFolder is this run's own folder under TEMP
 
     // ---- Container ----
     HFILE     ArchiveFile;          // the open archive (own file or current volume); 0 = closed

@@ -19,6 +19,14 @@
 #define SFXF_TITLE_FROM_CAPTION   0x00040000u  // main dialog title from the caption block
 #define SFXF_STARTUP_ASK          0x00080000u  // start-up message asks Yes/No
 #define SFXF_STARTUP_OKCANCEL     0x00100000u  // ... or OK/Cancel
+// Installer use. Files from other builders may set 0x08, 0x20 and 0x20000,
+// so the bits below start well above them.
+#define SFXF_RUN_COMMAND          0x00200000u  // TextBlock string 2 is a program to run after a full run
+#define SFXF_RUN_OPTIONAL         0x00400000u  // ... shown as a ticked checkbox the person may untick
+#define SFXF_RUN_NO_WAIT          0x00800000u  // ... started without waiting for its end
+#define SFXF_TEMP_FOLDER          0x01000000u  // unzip into a fresh folder under TEMP, removed at the end
+#define SFXF_QUIET                0x02000000u  // no window at all (the /quiet option)
+#define SFXF_EXPAND_FOLDER        0x04000000u  // environment variables in the default folder are expanded
 
 // Byte offsets of the fields, for code that patches a file (the builder).
 #define STUB_HEADER_SIZE              60

@@ -1,5 +1,5 @@
 // The TextBlock: five NUL-terminated strings between the stub image and the
-// ZIP data. A block that is too long, whose strings are not all terminated
+// ZIP data (the second one read only as the program to run after a run). A block that is too long, whose strings are not all terminated
 // inside it, or whose strings do not fit where they are copied, is refused
 // as a corrupt header rather than cut or overrun.
 #include <string.h>
@@ -30,11 +30,14 @@ void ReadTextBlock(void) {
     // Where each string goes and how long it may be; null: stepped over.
     // (Filled one by one: an initialised array of addresses would be a
     // writable template in the image.)
-    static const int limits[5] = {PATH_CHARS - 1, 0, STARTUP_BLOCK - 1, CAPTION_BLOCK - 1,
+    static const int limits[5] = {PATH_CHARS - 1, PATH_CHARS - 1, STARTUP_BLOCK - 1, CAPTION_BLOCK - 1,
                                   INFO_BLOCK - 1};
     char* targets[5];
     targets[0] = State.TargetFolder;
-    targets[1] = targets[2] = 0;
+    // String 2 is a command only when the flag says so: other builders
+    // write text of their own there.
+    targets[1] = StubHeader.Flags & SFXF_RUN_COMMAND ? State.RunCommand : 0;
+    targets[2] = 0;
     targets[3] = StubHeader.Flags & SFXF_CUSTOM_CAPTION ? State.CustomCaption : 0;
     targets[4] = State.InfoText;
 

@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "base/guard.h"
+#include "base/run_log.h"
 #include "base/sfx_state.h"
 #include "base/zip_records.h"
 #include "codec/crc32.h"
@@ -92,6 +93,7 @@ void ExtractEntryData(void) {
     State.OutputCount = 0;
     State.OutputNext = State.OutputBuffer;
     CreateOutputFile();
+    LogLine("file", State.OutputName);
 
     if (State.CompressedLeft > 0) {
         uint16_t method = ReadU16(State.LocalHeader + LOCAL_METHOD_OFFSET);

@@ -32,5 +32,8 @@ void CheckWrite(uint32_t result) {
         wsprintfA(State.MessageBuffer, LookupMessage(MSG_WRITE_ERROR), State.OutputName);
         RaiseFatalError(State.MessageBuffer);
     }
-    if (PollForAbort()) UnwindToGuard(GUARD_FAILED);
+    if (PollForAbort()) {
+        State.AbortConfirmed = 1;  // the person ended the run: the exit code tells it from a failure
+        UnwindToGuard(GUARD_FAILED);
+    }
 }

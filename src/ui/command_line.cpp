@@ -1,7 +1,8 @@
-// Reading the command line: the tail after the program name, "-info", and
-// the AUTO / NOAUTO options.
+// Reading the command line: the tail after the program name, "-info", the
+// QUIET / NOQUIET / LOG options, and the AUTO / NOAUTO options.
 #include <string.h>
 
+#include "base/run_log.h"
 #include "base/sfx_state.h"
 #include "resources/message_table.h"
 #include "ui/start_up.h"
@@ -27,6 +28,44 @@ int HasInfoOption(const char* tail) {
             return 1;
     }
     return 0;
+}
+
+// 1 when the bytes from text to end are word, in any case (bit 0x20 of
+// each byte ignored, as the AUTO option's word is compared).
+static int IsWord(const char* text, const char* end, const char* word) {
+    while (text < end && *word)
+        if ((*text++ & ~0x20) != *word++) return 0;
+    return text == end && !*word;
+}
+
+void ReadQuietOptions(char* tail) {
+    int quoted = 0;
+    for (char* p = tail; *p; p++) {
+        if (*p == '"') quoted = !quoted;
+        if (quoted || (*p != '/' && *p != '-') || (p != tail && p[-1] != ' ')) continue;
+        char* end = p + 1;
+        while (*end && *end != ' ') end++;
+        if (IsWord(p + 1, end, "LOG")) {
+            // The file's name: the next word, or the text in quotes.
+            char* name = end;
+            while (*name == ' ') name++;
+            char stop = ' ';
+            if (*name == '"') stop = *name++;
+            end = name;
+            while (*end && *end != stop) end++;
+            char kept = *end;
+            *end = 0;
+            OpenLog(name);
+            *end = kept;
+            if (kept == '"') end++;
+        } else if (IsWord(p + 1, end, "QUIET") || IsWord(p + 1, end, "NOQUIET")) {
+            State.Quiet = p[1] != 'n' && p[1] != 'N';
+        } else {
+            continue;
+        }
+        while (p < end) *p++ = ' ';
+        p--;
+    }
 }
 
 // 1 when text begins with word. Stops at the first difference, so it never
@@ -63,9 +102,10 @@ void ParseOptions(char* tail) {
     if (quoted) folder++;
     // A folder longer than the target can hold is cut to its length.
     lstrcpynA(State.TargetFolder, folder, PATH_CHARS);
-    if (quoted) {
-        char* quote = State.TargetFolder;
-        while (*quote && *quote != '"') quote++;
-        *quote = 0;
-    }
+    char* end = State.TargetFolder;
+    while (*end && !(quoted && *end == '"')) end++;
+    // The blanks left where later options were taken out end no folder.
+    if (!quoted)
+        while (end > State.TargetFolder && end[-1] == ' ') end--;
+    *end = 0;
 }

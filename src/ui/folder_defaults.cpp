@@ -1,6 +1,7 @@
 // Target folder defaults: TMP, then TEMP, then TEMP in the Windows folder.
 #include "ui/folder_defaults.h"
 
+#include "base/fixed_texts.h"
 #include "base/sfx_state.h"
 #include "extract/output_path.h"
 #include "resources/message_table.h"
@@ -57,4 +58,11 @@ int DefaultTargetFolder(char* folder) {
     TrimTrailingBackslash(candidate);
     lstrcpyA(folder, candidate);
     return 1;
+}
+
+void ResolveTargetFolder(void) {
+    if (!State.TargetFolder[0])
+        DefaultTargetFolder(State.TargetFolder);
+    else if (lstrcmpiA(State.TargetFolder, CurrentFolderName) == 0)
+        GetCurrentDirectoryA(PATH_CHARS, State.TargetFolder);  // the program's own folder
 }

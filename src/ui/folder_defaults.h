@@ -11,6 +11,10 @@ extern "C" {
 // Stores the first usable of TMP, TEMP and the TEMP folder in the Windows
 // folder in folder (261 bytes) and returns 1; 0, folder untouched, when none is.
 int  DefaultTargetFolder(char* folder);
+// The folder a run starts from: TargetFolder as the TextBlock or the command
+// line gave it, DefaultTargetFolder when that is empty, the program's own
+// folder for ".".
+void ResolveTargetFolder(void);
 // 1 when the text holds a double-byte character with a "/" or "\" byte.
 int  HasDbcsSeparator(const char* text);
 // 1 when the variable holds a usable folder name, left in buffer (261 bytes).

@@ -20,6 +20,7 @@
 #include "ui/abort_poll.h"
 #include "ui/dialogs.h"
 #include "ui/folder_defaults.h"
+#include "ui/installer.h"
 #include "ui/meter.h"
 #include "ui/run_display.h"
 
@@ -62,6 +63,29 @@ static void SetTitle(HWND dialog) {
         SetWindowTextA(dialog, State.CustomCaption[0] ? State.CustomCaption : LookupMessage(MSG_SETUP));
 }
 
+// The checkbox that lets the person skip the program run after the run
+// (SFXF_RUN_OPTIONAL): "When done unzipping open: <program>", ticked.
+// Hidden otherwise.
+static void ShowRunChoice(HWND dialog) {
+    HWND choice = GetDlgItem(dialog, IDC_RUN_WHEN_DONE);
+    if (!HasRunCommand() || !(StubHeader.Flags & SFXF_RUN_OPTIONAL)) {
+        ShowWindow(choice, SW_HIDE);
+        return;
+    }
+    char label[PATH_WORK_CHARS];
+    int length = lstrlenA(lstrcpyA(label, LookupMessage(MSG_WHEN_DONE)));
+    RunProgramName(label + length);
+    SetWindowTextA(choice, label);
+    SendMessageA(choice, BM_SETCHECK, BST_CHECKED, 0);
+}
+
+// 1 when a full run is to be followed by the program.
+static int RunProgramChosen(HWND dialog) {
+    if (!HasRunCommand()) return 0;
+    return !(StubHeader.Flags & SFXF_RUN_OPTIONAL) ||
+           SendDlgItemMessageA(dialog, IDC_RUN_WHEN_DONE, BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
 static BOOL OnInitDialog(HWND dialog) {
     if (DialogFontInUse()) SendMessageA(dialog, WM_SETFONT, (WPARAM)State.DialogFont, TRUE);
     CenterOnScreen(dialog);
@@ -73,13 +97,10 @@ static BOOL OnInitDialog(HWND dialog) {
     SetPrompt(dialog);
     SetTitle(dialog);
     SendDlgItemMessageA(dialog, IDC_FOLDER, EM_LIMITTEXT, PATH_CHARS - 1, 0);
-    if (!State.TargetFolder[0])
-        DefaultTargetFolder(State.TargetFolder);
-    else if (lstrcmpiA(State.TargetFolder, CurrentFolderName) == 0)
-        GetCurrentDirectoryA(PATH_CHARS, State.TargetFolder);  // the program's own folder
+    ResolveTargetFolder();
     SetDlgItemTextA(dialog, IDC_FOLDER, State.TargetFolder);
     State.MainWindow = dialog;
-    ShowWindow(GetDlgItem(dialog, IDC_RUN_WHEN_DONE), SW_HIDE);
+    ShowRunChoice(dialog);
     SetDlgItemTextA(dialog, IDC_STATUS, "");
     if (State.AutoMode) PostMessageA(dialog, WM_COMMAND, IDOK, 0);
     SetForegroundWindow(dialog);
@@ -152,6 +173,14 @@ static void ReportOutcome(HWND dialog, int code) {
     }
     wsprintfA(status, LookupMessage(MSG_FILES_UNZIPPED), State.FileCount);
     SetDlgItemTextA(dialog, IDC_STATUS, status);
+    if (RunProgramChosen(dialog)) {
+        // The program takes over: the dialog goes out of its way and ends
+        // when the program has been started (and, by default, has ended).
+        ShowWindow(dialog, SW_HIDE);
+        RunProgram();
+        EndDialog(dialog, 1);
+        return;
+    }
     if (State.AutoMode) PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
     else ShowMessageBox(State.MainWindow, status, MB_OK);
 }
@@ -168,15 +197,7 @@ static void OnUnzip(HWND dialog) {
         SetDlgItemTextA(dialog, IDC_STATUS, "");
         if (AskPassword(dialog)) {
             PrepareMeter(dialog);
-            State.BytesWritten = 0;
-            State.LastMeterMark = 0;
-            State.FileCount = 0;
-            State.AbortConfirmed = 0;
-            State.ProgressPending = State.StatusPending = 0;
-            // The first poll and the first paint of the run come at once.
-            State.NextPollTick = State.NextPaintTick = GetTickCount();
-            int code = RunExtraction();
-            FlushRunDisplay(0);
+            int code = RunWithProgress();
             StopMeter(dialog);
             ReportOutcome(dialog, code);
         }

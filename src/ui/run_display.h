@@ -11,6 +11,12 @@ extern "C" {
 // the name it draws may have changed.
 void FlushRunDisplay(int meterNow);
 
+// One extraction run from a fresh count, its display flushed at the end:
+// RunExtraction's code, with ExitCode set to how it ended (EXIT_DONE, or
+// EXIT_DECLINED after Cancel at a question or a confirmed abort, else
+// EXIT_FAILED; in quiet mode every end short of the last entry is a failure).
+int RunWithProgress(void);
+
 #ifdef __cplusplus
 }
 #endif

@@ -6,6 +6,7 @@
 // name that stands for less is never seen, and painting is dear under Wine.
 // What is not painted at once is pending, and is painted at the moments a
 // person looks: before every box of the run (FlushRunDisplay) and at its end.
+#include "base/guard.h"
 #include "base/sfx_state.h"
 #include "extract/extract_run.h"
 #include "extract/run_front.h"
@@ -79,4 +80,20 @@ void ShowUnzipping(void) {
     FormatUnzipping(State.StatusText);
     State.StatusPending = 1;
     if (RepaintDue()) FlushRunDisplay(0);
+}
+
+int RunWithProgress(void) {
+    State.BytesWritten = 0;
+    State.LastMeterMark = 0;
+    State.FileCount = 0;
+    State.AbortConfirmed = 0;
+    State.ProgressPending = State.StatusPending = 0;
+    // The first poll and the first paint of the run come at once.
+    State.NextPollTick = State.NextPaintTick = GetTickCount();
+    int code = RunExtraction();
+    FlushRunDisplay(0);
+    State.ExitCode = EXIT_FAILED;
+    if (code == 0) State.ExitCode = EXIT_DONE;
+    else if (!State.Quiet && (code == GUARD_CANCELLED || State.AbortConfirmed)) State.ExitCode = EXIT_DECLINED;
+    return code;
 }

@@ -10,6 +10,11 @@ extern "C" {
 // The command line after the program's name: after the closing quote of a
 // quoted name, else after the first blank; "" when there is nothing more.
 char* CommandTail(char* commandLine);
+// Takes the QUIET, NOQUIET and LOG FILE options (any case, "-" or "/", as
+// words outside double quotes, anywhere in the tail) out of the tail,
+// blanking them: sets Quiet and opens the log. Runs before the checks of
+// start-up, so that a quiet run shows none of their boxes.
+void ReadQuietOptions(char* tail);
 // Sets AutoMode and maybe TargetFolder from the first "-" or "/" option of
 // the tail (AUTO [folder] or NOAUTO, any case). Upper-cases the option word
 // of the tail in place.

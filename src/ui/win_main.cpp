@@ -1,13 +1,16 @@
-// The program's life: prepare, check, configure, run the dialog, shut down.
-// Every early end returns 0 at once; the system reclaims what is left.
+// The program's life: prepare, check, configure, run the dialog (or the
+// quiet run), shut down. Every early end returns its exit code at once; the
+// system reclaims what is left.
 #include <string.h>
 
 #include "base/fixed_texts.h"
 #include "base/guard.h"
+#include "base/run_log.h"
 #include "base/sfx_state.h"
 #include "container/set_up.h"
 #include "resources/message_table.h"
 #include "ui/dialogs.h"
+#include "ui/installer.h"
 #include "ui/start_up.h"
 
 // Code pages whose dialogs need the replacement font: Thai, Japanese,
@@ -62,14 +65,29 @@ static void FreeText(void* text) {
     GlobalFree(block);
 }
 
-// Shows a start-up box without owner and returns the answer.
+// Shows a start-up box without owner and returns the answer (in quiet mode
+// only logs its text, and the answer is IDOK).
 static int StartUpBox(const char* text, const char* caption, UINT style) {
+    LogLine("message", text);
+    if (State.Quiet) return IDOK;
     return MessageBoxA(0, text, caption, style);
+}
+
+// Expands the environment variables of the default folder
+// (SFXF_EXPAND_FOLDER); an unset one stays as written. 0 when the result
+// is longer than a folder may be.
+static int ExpandDefaultFolder(void) {
+    char expanded[PATH_WORK_CHARS];
+    if (!(StubHeader.Flags & SFXF_EXPAND_FOLDER)) return 1;
+    DWORD length = ExpandEnvironmentStringsA(State.TargetFolder, expanded, PATH_WORK_CHARS);
+    if (length == 0 || length > PATH_CHARS) return 0;
+    lstrcpyA(State.TargetFolder, expanded);
+    return 1;
 }
 
 // 1 when the user accepts the start-up message (or there is none).
 static int ShowStartupMessage(void) {
-    if (!State.StartupMessage) return 1;
+    if (!State.StartupMessage || State.Quiet) return 1;
     const char* caption = SfxCaption;
     if ((StubHeader.Flags & SFXF_CUSTOM_CAPTION) && State.CustomCaption[0])
         caption = State.CustomCaption;
@@ -112,6 +130,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR tail, int show)
     (void)previous;
     (void)show;
     ResetState();
+    State.Quiet = (StubHeader.Flags & SFXF_QUIET) != 0;
+    ReadQuietOptions(tail);
 
     // Preparation.
     State.UseDialogFont = NeedsDialogFont(GetACP());
@@ -128,28 +148,29 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR tail, int show)
     State.MessageBuffer = AllocateText(MESSAGE_BLOCK);
     if (!State.CustomCaption || !State.InfoText || !State.MessageBuffer) {
         StartUpBox(NotEnoughMemoryText, SfxCaption, MB_ICONERROR);
-        return 0;
+        return EXIT_FAILED;
     }
     GetModuleFileNameA(0, State.OwnPath, PATH_CHARS);
     ExpandOwnFileName(State.OwnPath);
+    LogLine("start", State.OwnPath);
 
     // Guarded set-up and checks.
-    if (InstallGuard()) return 0;
+    if (InstallGuard()) return EXIT_FAILED;
     SetUpExtractor();
     if (!CheckOwnFile()) {
         StartUpBox(LookupMessage(MSG_DAMAGED), SfxCaption, MB_ICONERROR);
-        return 0;
+        return EXIT_FAILED;
     }
     if (HasInfoOption(tail)) {
         StartUpBox(State.InfoText, SfxCaption, MB_OK);
-        return 0;
+        return EXIT_DONE;
     }
     int major = (int)(version & 0xFF);
     if (version & 0x80000000u) {
         // Windows 95 and its family.
         if (major < 4) {
             StartUpBox(LookupMessage(MSG_NEEDS_WINDOWS4), SfxCaption, MB_OK);
-            return 0;
+            return EXIT_FAILED;
         }
         State.IsWindows4 = 1;
     } else {
@@ -157,22 +178,40 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR tail, int show)
     }
     if (StubHeader.CompleteMarker == 0) {
         StartUpBox(LookupMessage(MSG_INCOMPLETE), SfxCaption, MB_ICONERROR);
-        return 0;
+        return EXIT_FAILED;
+    }
+    if (!ExpandDefaultFolder()) {
+        wsprintfA(State.MessageBuffer, FolderTooLongPattern, State.TargetFolder);
+        StartUpBox(State.MessageBuffer, SfxCaption, MB_ICONERROR);
+        return EXIT_FAILED;
     }
 
     // Configuration.
     State.OverwriteAll = (StubHeader.Flags & SFXF_OVERWRITE) != 0;
     State.EntryEncrypted = (StubHeader.Flags & SFXF_HAS_PASSWORD) != 0;
     RegisterMeterClass(State.ModuleInstance);
-    if (!ShowStartupMessage()) return 0;
+    if (!ShowStartupMessage()) return EXIT_DECLINED;
     if (StubHeader.Flags & SFXF_AUTO) State.AutoMode = 1;
     ParseOptions(tail);
+    // A folder of its own under TEMP replaces every other, and the run
+    // starts without waiting for the Unzip button.
+    if (StubHeader.Flags & SFXF_TEMP_FOLDER) {
+        if (!MakeTempFolder()) {
+            StartUpBox(LookupMessage(MSG_NO_FOLDER), SfxCaption, MB_ICONERROR);
+            return EXIT_FAILED;
+        }
+        State.AutoMode = 1;
+    }
 
-    RunMainDialog();
+    // Closing the dialog without a full run is giving up.
+    State.ExitCode = EXIT_DECLINED;
+    if (State.Quiet) RunQuietly();
+    else RunMainDialog();
     ShutDown();
-    return 0;
+    RemoveTempFolder();
+    return (int)State.ExitCode;
 }
 
 extern "C" void __stdcall StubEntry(void) {
-    ExitProcess(WinMain(GetModuleHandleA(0), 0, CommandTail(GetCommandLineA()), 0));
+    EndProcess((DWORD)WinMain(GetModuleHandleA(0), 0, CommandTail(GetCommandLineA()), 0));
 }

@@ -181,12 +181,12 @@ TEST_F(AbortDuringRun, MessagesDeliveredInsideThePeekRunInTheSystemLoop) {
             Run();
             _exit(3);  // the run's guard was reached across the system's frames
         },
-        ::testing::ExitedWithCode(0), "");
+        ::testing::ExitedWithCode(EXIT_FAILED), "");
 }
 
 // Window procedures and message boxes run the system's own loops: an
 // unwinding from inside one may not jump across them, so it ends the
-// program (exit code 0, as every end) instead of reaching the run's guard.
+// program (with the error's exit code) instead of reaching the run's guard.
 TEST_F(AbortDuringRun, FatalErrorInsideADispatchedMessageEndsTheProgram) {
     platform::PostTestMessage(WindowMessage(kMainWindow, WM_TIMER));
     platform::OnDispatch([](const MSG&) { RaiseFatalError("raised by a window procedure"); });
@@ -195,7 +195,7 @@ TEST_F(AbortDuringRun, FatalErrorInsideADispatchedMessageEndsTheProgram) {
             Run();
             _exit(3);  // the run's guard was reached across the dispatch
         },
-        ::testing::ExitedWithCode(0), "");
+        ::testing::ExitedWithCode(EXIT_FAILED), "");
 }
 
 TEST_F(AbortDuringRun, FatalErrorWhileAQuestionIsOpenEndsTheProgram) {
@@ -208,7 +208,7 @@ TEST_F(AbortDuringRun, FatalErrorWhileAQuestionIsOpenEndsTheProgram) {
             Run();
             _exit(3);
         },
-        ::testing::ExitedWithCode(0), "");
+        ::testing::ExitedWithCode(EXIT_FAILED), "");
 }
 
 }  // namespace

@@ -80,7 +80,7 @@ TEST_F(GuardTest, KeptGuardComesBackAfterANestedRun) {
     EXPECT_EQ(outer, GUARD_FAILED);
 }
 
-TEST_F(GuardTest, UnwindingAcrossASystemLoopEndsTheProcessWithCodeZero) {
+TEST_F(GuardTest, UnwindingAcrossASystemLoopEndsTheProcessWithTheErrorsExitCode) {
     EXPECT_EXIT(
         {
             if (InstallGuard() == 0) {
@@ -89,7 +89,7 @@ TEST_F(GuardTest, UnwindingAcrossASystemLoopEndsTheProcessWithCodeZero) {
             }
             _exit(3);  // back at the guard: not allowed across the loop
         },
-        ::testing::ExitedWithCode(0), "");
+        ::testing::ExitedWithCode(EXIT_FAILED), "");
 }
 
 }  // namespace
