@@ -23,6 +23,10 @@ const FlagSwitch kFlagSwitches[] = {
     {"--ask", SFXF_STARTUP_ASK},
     {"--okcancel", SFXF_STARTUP_OKCANCEL},
     {"--title-from-caption", SFXF_TITLE_FROM_CAPTION},
+    {"--run-optional", SFXF_RUN_OPTIONAL},
+    {"--no-wait", SFXF_RUN_NO_WAIT},
+    {"--temp", SFXF_TEMP_FOLDER},
+    {"--quiet", SFXF_QUIET},
 };
 
 uint32_t ParseHexFlags(const std::string& text) {
@@ -58,6 +62,21 @@ SpanForm ParseSpanForm(const std::string& text) {
     if (text == "exe") return SpanForm::ExeVolumes;
     if (text == "zip") return SpanForm::ZipVolumes;
     throw BuildError("--span-form takes exe or zip, not '" + text + "'");
+}
+
+// The options of a program run after extraction go together.
+void CheckInstallerOptions(const BuildOptions& options) {
+    const bool run = !options.runCommand.empty();
+    if (!run && (options.flags & SFXF_RUN_OPTIONAL))
+        throw BuildError("--run-optional lets the person skip the program of --run; add --run (see --help)");
+    if (!run && (options.flags & SFXF_RUN_NO_WAIT))
+        throw BuildError("--no-wait is about the program of --run; add --run (see --help)");
+    if (!run && (options.flags & SFXF_TEMP_FOLDER))
+        throw BuildError("--temp unzips for a program to run and then removes everything; add --run (see --help)");
+    if ((options.flags & SFXF_TEMP_FOLDER) && (options.flags & SFXF_RUN_NO_WAIT))
+        throw BuildError("--temp removes the folder when the program ends, so it waits for it; leave out --no-wait");
+    if ((options.flags & SFXF_TEMP_FOLDER) && !options.folder.empty())
+        throw BuildError("--temp unzips into a new folder under TEMP; leave out --target-folder");
 }
 
 }  // namespace
@@ -105,6 +124,24 @@ const char* UsageText() {
            "  --crc sections|file|none how the program checks itself: from the section table\n"
            "                           (default, sets 0x800; survives Authenticode signing),\n"
            "                           from the file's first byte, or not at all\n"
+           "Installers and scripts:\n"
+           "  --run COMMAND            after a full run, start COMMAND: a program the archive\n"
+           "                           unpacks, found in the target folder only, and its\n"
+           "                           arguments ('setup.exe /lang en'); up to 260\n"
+           "  --run-optional           show a ticked box \"When done unzipping open: ...\"\n"
+           "                           that the person may untick\n"
+           "  --wait, --no-wait        wait for the program and end with its exit code\n"
+           "                           (default), or only start it\n"
+           "  --temp                   unzip into a new folder under TEMP without asking,\n"
+           "                           run the program, then remove the folder (needs --run)\n"
+           "  --quiet                  no window at all: unzip to the folder and end with an\n"
+           "                           exit code (the /quiet option; /noquiet turns it off)\n"
+           "  A %VARIABLE% in --target-folder is expanded on the person's machine\n"
+           "  ('%ProgramFiles%\\Tool'). The program ends with exit code 0 when every\n"
+           "  entry was unzipped, 1 after an error or refusal, 2 when the person declined\n"
+           "  or cancelled, or the exit code of the program run. Options on its command\n"
+           "  line: /auto [FOLDER], /noauto, /quiet, /noquiet, /log FILE; a quiet run\n"
+           "  takes the password from QUONDA_PASSWORD.\n"
            "Floppy disks:\n"
            "  --span-size BYTES        spread the archive over disks of BYTES each\n"
            "                           (1457664 for a 1.44 MB floppy), labelled PKBACK# 001...\n"
@@ -124,6 +161,7 @@ const char* UsageText() {
            "  quonda-build check archive.zip\n"
            "  quonda-build inspect setup.exe --json\n"
            "  quonda-build archive.zip -o disks --span-size 1457664\n"
+           "  quonda-build my-app/ -o install.exe --temp --run 'setup.exe /lang en'\n"
            "Then on Windows:  setup.exe /auto C:\\Target   unzips without asking.\n";
 }
 
@@ -159,6 +197,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         else if (arg == "--skip-checks") line.skipChecks = true;
         else if (arg == "--json") line.json = true;
         else if (arg == "--password-stdin") line.password = PasswordSource{PasswordFrom::StandardInput, ""};
+        else if (arg == "--wait") {}  // the default: the program's exit code is the self-extractor's
         else matched = false;
         for (const FlagSwitch& flag : kFlagSwitches) {
             if (arg == flag.name) {
@@ -176,7 +215,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
                                                    "--target-folder", "--startup-message", "--caption",
                                                    "--info", "--flags", "--crc", "--span-size",
                                                    "--span-form", "--name", "--password-file",
-                                                   "--password-env"};
+                                                   "--password-env", "--run"};
         bool takesValue = false;
         for (const char* name : valueOptions) takesValue = takesValue || arg == name;
         if (!takesValue) throw BuildError("unknown option '" + arg + "' (see --help)");
@@ -189,6 +228,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         else if (arg == "--startup-message") options.startupMessage = value;
         else if (arg == "--caption") options.caption = value;
         else if (arg == "--info") options.info = value;
+        else if (arg == "--run") options.runCommand = value;
         else if (arg == "--flags") options.flags |= ParseHexFlags(value);
         else if (arg == "--crc") options.crc = ParseCrcMode(value);
         else if (arg == "--password-file") line.password = PasswordSource{PasswordFrom::File, value};
@@ -208,6 +248,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         line.zipPath = positional.front();
     }
     if (line.password) options.flags |= SFXF_HAS_PASSWORD;
+    CheckInstallerOptions(options);
     if (line.command == Command::Inspect) {
         if (line.zipPath.empty()) throw BuildError("inspect needs the file to inspect (see --help)");
         return line;

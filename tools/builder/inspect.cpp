@@ -34,6 +34,12 @@ const struct {
     {SFXF_TITLE_FROM_CAPTION, "SFXF_TITLE_FROM_CAPTION"},
     {SFXF_STARTUP_ASK, "SFXF_STARTUP_ASK"},
     {SFXF_STARTUP_OKCANCEL, "SFXF_STARTUP_OKCANCEL"},
+    {SFXF_RUN_COMMAND, "SFXF_RUN_COMMAND"},
+    {SFXF_RUN_OPTIONAL, "SFXF_RUN_OPTIONAL"},
+    {SFXF_RUN_NO_WAIT, "SFXF_RUN_NO_WAIT"},
+    {SFXF_TEMP_FOLDER, "SFXF_TEMP_FOLDER"},
+    {SFXF_QUIET, "SFXF_QUIET"},
+    {SFXF_EXPAND_FOLDER, "SFXF_EXPAND_FOLDER"},
 };
 
 // The local headers from the ZIP data offset on, as the stub walks them,
@@ -204,6 +210,8 @@ std::string FormatInspection(const Inspection& in, const std::string& path) {
     if (in.texts) {
         o << "TextBlock\n";
         o << "  folder          \"" << Showable(in.texts->folder) << "\"\n";
+        if (v.flags & SFXF_RUN_COMMAND)
+            o << "  command to run  \"" << Showable(in.texts->command) << "\"\n";
         o << "  start-up text   \"" << Showable(in.texts->startupMessage) << "\"\n";
         o << "  caption         \"" << Showable(in.texts->caption) << "\"\n";
         o << "  information     \"" << Showable(in.texts->info) << "\"\n";
@@ -254,6 +262,7 @@ std::string FormatInspectionJson(const Inspection& in, const std::string& path) 
         o << "  \"textBlock\": {\"folder\": " << JsonString(in.texts->folder, TextEncoding::CodePage)
           << ", \"startupMessage\": " << JsonString(in.texts->startupMessage, TextEncoding::CodePage)
           << ", \"caption\": " << JsonString(in.texts->caption, TextEncoding::CodePage) << ", \"info\": " << JsonString(in.texts->info, TextEncoding::CodePage)
+          << ", \"command\": " << JsonString(in.texts->command, TextEncoding::CodePage)
           << "},\n";
     else
         o << "  \"textBlock\": null,\n";

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "base/stub_header.h"
+#include "builder/run_command.h"
 #include "builder/stub_crc.h"
 
 namespace quonda {
@@ -42,9 +43,18 @@ size_t CheckStub(const Bytes& stub, const PeImage& image) {
 
 }  // namespace
 
+bool HasEnvironmentVariable(const std::string& folder) {
+    const size_t open = folder.find('%');
+    if (open == std::string::npos) return false;
+    const size_t close = folder.find('%', open + 1);
+    return close != std::string::npos && close > open + 1;
+}
+
 uint32_t EffectiveFlags(const BuildOptions& options) {
     uint32_t flags = options.flags;
     if (!options.caption.empty()) flags |= SFXF_CUSTOM_CAPTION;
+    if (!options.runCommand.empty()) flags |= SFXF_RUN_COMMAND;
+    if (HasEnvironmentVariable(options.folder)) flags |= SFXF_EXPAND_FOLDER;
     if (options.crc == StubCrc::FromSections) flags |= SFXF_CRC_FROM_SECTIONS;
     return flags;
 }
@@ -67,8 +77,10 @@ CheckedInputs CheckInputs(const Bytes& stub, const Bytes& zip, const BuildOption
     if (checked.layout.totalUncompressed > UINT32_MAX)
         throw BuildError("the archive's entries unpack to more than 4 GiB");
 
+    if (!options.runCommand.empty()) CheckRunCommand(options.runCommand, zip, checked.layout);
     TextBlockStrings texts;
     texts.folder = options.folder;
+    texts.command = options.runCommand;
     texts.startupMessage = options.startupMessage;
     texts.caption = options.caption;
     texts.info = options.info ? *options.info

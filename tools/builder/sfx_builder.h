@@ -34,6 +34,7 @@ struct BuildOptions {
     std::string startupMessage;       // empty: none
     std::string caption;              // non-empty: sets SFXF_CUSTOM_CAPTION
     std::optional<std::string> info;  // creation information; unset: DescribeBuild()
+    std::string runCommand;           // non-empty: run after a full run (sets SFXF_RUN_COMMAND)
     uint32_t flags = 0;               // SFXF_ bits, ORed with those the options imply
     StubCrc crc = StubCrc::WholeFile;
 };
@@ -43,9 +44,12 @@ constexpr char kPayloadSectionName[9] = "_quonda_";
 constexpr uint32_t kPayloadSectionCharacteristics = 0xE2000040;
 
 // The flag word the build writes: options.flags plus the bits implied by the
-// caption and the CRC mode. The CRC range follows SFXF_CRC_FROM_SECTIONS in
+// caption, the command to run, a folder with a %VARIABLE% and the CRC mode. The CRC range follows SFXF_CRC_FROM_SECTIONS in
 // this word, however the bit was set.
 uint32_t EffectiveFlags(const BuildOptions& options);
+
+// True when the folder holds a %NAME% for the program to expand.
+bool HasEnvironmentVariable(const std::string& folder);
 
 // The default creation information: one line naming the tool, the entries,
 // the flag word and the CRC mode. Depends only on its arguments.

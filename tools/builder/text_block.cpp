@@ -18,7 +18,7 @@ struct Slot {
 // The five strings in block order, with their names and length limits.
 const Slot kSlots[5] = {
     {&TextBlockStrings::folder, "target folder", kTextFolderMax, false},
-    {&TextBlockStrings::unused, "unused string", kTextUnusedMax, false},
+    {&TextBlockStrings::command, "command to run", kTextCommandMax, false},
     {&TextBlockStrings::startupMessage, "start-up message", kTextStartupMax, true},
     {&TextBlockStrings::caption, "caption", kTextCaptionMax, false},
     {&TextBlockStrings::info, "creation information", kTextInfoMax, true},

@@ -13,7 +13,8 @@ namespace quonda {
 
 struct TextBlockStrings {
     std::string folder;          // default target folder, at most 260 characters
-    std::string unused;          // read past by the stub; the builder writes it empty
+    std::string command;         // the program to run after a full run, read by the stub only
+                                 // with SFXF_RUN_COMMAND (other builders write text of their own)
     std::string startupMessage;  // shown before the main dialog, at most 513 characters
     std::string caption;         // used with SFXF_CUSTOM_CAPTION, at most 64 characters
     std::string info;            // creation information for "-info", at most 511 characters
@@ -21,7 +22,7 @@ struct TextBlockStrings {
 
 // Longest string the stub accepts in each place, in the order of the block.
 constexpr size_t kTextFolderMax = 260;
-constexpr size_t kTextUnusedMax = 0;
+constexpr size_t kTextCommandMax = 260;
 constexpr size_t kTextStartupMax = 513;
 constexpr size_t kTextCaptionMax = 64;
 constexpr size_t kTextInfoMax = 511;
