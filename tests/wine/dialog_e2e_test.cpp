@@ -98,7 +98,6 @@ protected:
         return ParseControls(result);
     }
 
-    // Waits until the control of the dialog satisfies the condition.
     // Waits for the control to be visible without asking the program anything
     // (a slowed program is not kept waiting for it).
     bool WaitUntilVisible(const std::string& caption, int id, int timeoutMs) {

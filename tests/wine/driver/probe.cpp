@@ -14,9 +14,13 @@
 //
 // With the environment variable PROBE_RECORD naming a file, probe only writes its
 // whole command line there and exits 0: registered as another program's helper, it
-// shows how it was started.
+// shows how it was started. With PROBE_WHERE naming a file, it writes two lines
+// there, its whole command line and its current folder, and exits with the number
+// after "-code " in its command line (0 without): started after an extraction, it
+// shows from where and how.
 #include <windows.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -101,6 +105,17 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
         WriteFile(file, line, static_cast<DWORD>(std::strlen(line)), &written, nullptr);
         CloseHandle(file);
         return 0;
+    }
+    if (GetEnvironmentVariableA("PROBE_WHERE", record, sizeof record)) {
+        char folder[MAX_PATH] = "";
+        GetCurrentDirectoryA(sizeof folder, folder);
+        const std::string text = std::string(GetCommandLineA()) + "\n" + folder + "\n";
+        HANDLE file = CreateFileA(record, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        DWORD written = 0;
+        WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+        CloseHandle(file);
+        const char* code = std::strstr(commandLine, "-code ");
+        return code ? std::atoi(code + 6) : 0;
     }
     if (std::strstr(commandLine, "-seven")) return 7;
     if (std::strstr(commandLine, "-ask"))

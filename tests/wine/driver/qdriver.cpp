@@ -20,6 +20,9 @@
 //   qdriver controls CAPTION                 one line per child window:
 //                                            control=ID:CLASS:VISIBLE:ENABLED:STYLE:CHECK:TEXT
 //                                            (STYLE in hex, CHECK the button check state)
+//   qdriver watch EXE_NAME [TIMEOUT_MS]      waits for a process of that file name, counts its
+//                                            top-level windows (hidden ones too) until it
+//                                            ends; prints the most at one time: windows=N
 //   qdriver visible CAPTION CONTROL_ID [TIMEOUT_MS]  the control is visible (asks nothing of
 //                                            the program, so a slowed program answers at once)
 //   qdriver key CAPTION CONTROL_ID VK        posts WM_KEYDOWN + WM_KEYUP of the virtual key
@@ -58,6 +61,7 @@
 #include <commctrl.h>
 #include <shellapi.h>
 #include <shlobj.h>
+#include <tlhelp32.h>
 #include <winioctl.h>
 
 #include <algorithm>
@@ -423,6 +427,51 @@ int CmdVisible(int argc, char** argv) {
         Sleep(1);
     }
     std::printf("visible=%s\n", argv[3]);
+    return kDone;
+}
+
+struct WindowCount {
+    DWORD pid;
+    int windows;
+};
+
+BOOL CALLBACK CountOwnWindows(HWND window, LPARAM param) {
+    WindowCount* count = reinterpret_cast<WindowCount*>(param);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner == count->pid) count->windows++;
+    return TRUE;
+}
+
+// Waits for a process with this file name to start, then counts the
+// top-level windows it owns (hidden ones too) until it ends; prints the
+// most it ever had at one time.
+int CmdWatch(int argc, char** argv) {
+    const DWORD timeout = TimeoutArg(argc, argv, 3), start = GetTickCount();
+    DWORD pid = 0;
+    while (!pid) {
+        HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+        PROCESSENTRY32 entry;
+        entry.dwSize = sizeof entry;
+        for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry))
+            if (lstrcmpiA(entry.szExeFile, argv[2]) == 0) pid = entry.th32ProcessID;
+        CloseHandle(snapshot);
+        if (pid) break;
+        if (GetTickCount() - start >= timeout) {
+            std::printf("error=no process %s\n", argv[2]);
+            return kNotFound;
+        }
+        Sleep(1);
+    }
+    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, pid);
+    int most = 0;
+    do {
+        WindowCount count{pid, 0};
+        EnumWindows(CountOwnWindows, reinterpret_cast<LPARAM>(&count));
+        if (count.windows > most) most = count.windows;
+    } while (process && WaitForSingleObject(process, 1) == WAIT_TIMEOUT);
+    if (process) CloseHandle(process);
+    std::printf("windows=%d\n", most);
     return kDone;
 }
 
@@ -894,7 +943,7 @@ const Command kCommands[] = {
     {"controls", 1, CmdControls}, {"key", 3, CmdKey}, {"run", 2, CmdRun},
     {"list", 0, CmdList},       {"mount", 2, CmdMount},     {"eject", 1, CmdEject},
     {"volume", 1, CmdVolume},   {"choose", 2, CmdChoose},   {"shortpath", 1, CmdShortpath},
-    {"hello", 0, CmdHello},     {"visible", 2, CmdVisible},
+    {"hello", 0, CmdHello},     {"visible", 2, CmdVisible}, {"watch", 1, CmdWatch},
 };
 
 }  // namespace
@@ -910,7 +959,7 @@ int main(int argc, char** argv) {
         }
     }
     if (!known)
-        std::printf("error=usage: qdriver wait|gone|msgbox|press|command|close|click|type|gettext|controls|visible|key|run|screenshot|list|"
+        std::printf("error=usage: qdriver wait|gone|msgbox|press|command|close|click|type|gettext|controls|visible|watch|key|run|screenshot|list|"
                     "mount|eject|volume|choose|shortpath|hello ...\n");
     std::fflush(stdout);
     return result;
