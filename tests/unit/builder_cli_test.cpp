@@ -131,6 +131,31 @@ TEST(BuilderCommandLine, EndlessOrSpecialInputsAreRefusedWithoutReadingThemWhole
     }
 }
 
+// A program built into the folder it is made from leaves itself out: built
+// twice, it is the same program.
+TEST(BuilderCommandLine, BuildingIntoTheInputFolderLeavesTheOutputOut) {
+    Workshop w;
+    ASSERT_EQ(RunBuilder(w.folder, "files --stub stub.exe -o files/setup.exe").exitCode, 0);
+    const std::string first = Text(w.folder / "files/setup.exe");
+    const BuilderRun again = RunBuilder(w.folder, "files --stub stub.exe -o ./files/../files/setup.exe");
+    ASSERT_EQ(again.exitCode, 0) << again.output;
+    EXPECT_EQ(Text(w.folder / "files/setup.exe"), first);
+}
+
+// check lists every problem of a folder, not only the first.
+TEST(BuilderCommandLine, CheckListsEveryProblemOfAFolder) {
+    Workshop w;
+    std::ofstream(w.folder / "files/A.txt") << "x";
+    ASSERT_EQ(mkfifo((w.folder / "files/pipe").c_str(), 0600), 0);
+    fs::create_symlink("gone", w.folder / "files/dangling");
+    const BuilderRun run = RunBuilder(w.folder, "check files");
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_NE(run.output.find("files: 2 problems:"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("'A.txt' and 'a.txt' are one file"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("pipe' is neither a file nor a folder"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("skipped 'files/dangling'"), std::string::npos) << run.output;
+}
+
 // A hostile archive's names reach the terminal only with their control
 // characters escaped: check lists them, errors name them.
 TEST(BuilderCommandLine, NamesFromArchivesReachTheTerminalEscaped) {

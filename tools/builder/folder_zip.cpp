@@ -111,7 +111,7 @@ uint32_t DosDateTime(int64_t unixSeconds) {
 
 Bytes ZipFolder(const std::string& folder, const FolderZipOptions& options) {
     const fs::path root = fs::u8path(folder);
-    const std::vector<FolderItem> items = WalkFolder(root);
+    const std::vector<FolderItem> items = WalkFolder(root, options.walk);
     const size_t fileCount = static_cast<size_t>(
         std::count_if(items.begin(), items.end(), [](const FolderItem& i) { return i.name.back() != '/'; }));
 

@@ -54,6 +54,8 @@ Bytes ReadInput(const CommandLine& line) {
     }
     FolderZipOptions options;
     if (line.password) options.password = ReadPassword(*line.password);
+    // A build into the folder itself must not pack its own output.
+    if (line.command == Command::Build) options.walk.output = line.outPath;
     const bool terminal = isatty(STDERR_FILENO);
     if (terminal) {
         options.progress = [](size_t done, size_t total) {
@@ -68,6 +70,10 @@ std::string Listed(const std::vector<std::string>& lines) {
     std::string text;
     for (const std::string& line : lines) text += "\n  " + line;
     return text;
+}
+
+std::string Counted(size_t count, const char* what) {
+    return std::to_string(count) + " " + what + (count == 1 ? "" : "s");
 }
 
 // Text for standard output or standard error: names and texts from files
@@ -85,6 +91,9 @@ int Check(const CommandLine& line) {
         // that is no archive the stub can hold is a problem.
         Print(stdout, input + ": " + error.what() + "\n");
         return kExitFailed;
+    } catch (const FolderWalkError& error) {
+        Print(stdout, input + ": " + Counted(error.Problems().size(), "problem") + ":" + Listed(error.Problems()) + "\n");
+        return kExitFailed;
     }
     PreparedArchive prepared;
     try {
@@ -99,8 +108,7 @@ int Check(const CommandLine& line) {
         Print(stdout, input + ": the self-extractor can extract every entry\n");
         return 0;
     }
-    Print(stdout, input + ": " + std::to_string(prepared.problems.size()) + " problem" +
-                      (prepared.problems.size() == 1 ? "" : "s") + ":" + Listed(prepared.problems) + "\n");
+    Print(stdout, input + ": " + Counted(prepared.problems.size(), "problem") + ":" + Listed(prepared.problems) + "\n");
     return kExitFailed;
 }
 
