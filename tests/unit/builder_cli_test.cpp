@@ -142,18 +142,31 @@ TEST(BuilderCommandLine, BuildingIntoTheInputFolderLeavesTheOutputOut) {
     EXPECT_EQ(Text(w.folder / "files/setup.exe"), first);
 }
 
-// check lists every problem of a folder, not only the first.
-TEST(BuilderCommandLine, CheckListsEveryProblemOfAFolder) {
+// check lists every problem of a folder, and says what it drops around an
+// archive, as the build does on standard error.
+TEST(BuilderCommandLine, CheckListsEveryProblemOfAFolderAndWhatItDrops) {
     Workshop w;
     std::ofstream(w.folder / "files/A.txt") << "x";
     ASSERT_EQ(mkfifo((w.folder / "files/pipe").c_str(), 0600), 0);
     fs::create_symlink("gone", w.folder / "files/dangling");
-    const BuilderRun run = RunBuilder(w.folder, "check files");
+    BuilderRun run = RunBuilder(w.folder, "check files");
     EXPECT_EQ(run.exitCode, 1) << run.output;
     EXPECT_NE(run.output.find("files: 2 problems:"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("'A.txt' and 'a.txt' are one file"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("pipe' is neither a file nor a folder"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("skipped 'files/dangling'"), std::string::npos) << run.output;
+
+    Bytes padded(100, 'L');
+    const Bytes zip = MakeZip({TextEntry("readme.txt", "read me")});
+    padded.insert(padded.end(), zip.begin(), zip.end());
+    padded.push_back('\n');
+    WriteBytes(w.folder / "padded.zip", padded);
+    run = RunBuilder(w.folder, "check padded.zip");
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    run = RunBuilder(w.folder, "padded.zip --stub stub.exe -o out.exe");
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("quonda-build: dropped 100 leading bytes"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("quonda-build: dropped 1 trailing byte"), std::string::npos) << run.output;
 }
 
 // A hostile archive's names reach the terminal only with their control

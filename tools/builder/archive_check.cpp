@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <utility>
 
 #include "builder/descriptor_rewrite.h"
 #include "builder/name_clash.h"
@@ -153,13 +154,27 @@ std::vector<std::string> CheckArchive(const std::vector<ZipEntry>& entries, cons
     return problems;
 }
 
-PreparedArchive PrepareArchive(const Bytes& zip, const std::string& folder) {
+namespace {
+
+std::string ByteCount(uint64_t count, const char* kind) {
+    return std::to_string(count) + " " + kind + (count == 1 ? " byte" : " bytes");
+}
+
+}  // namespace
+
+PreparedArchive PrepareArchive(const Bytes& input, const std::string& folder) {
     PreparedArchive prepared;
+    TrimmedZip trimmed = TrimZip(input);
+    if (trimmed.leading > 0)
+        prepared.dropped.push_back("dropped " + ByteCount(trimmed.leading, "leading") + " in front of the archive's first entry");
+    if (trimmed.trailing > 0)
+        prepared.dropped.push_back("dropped " + ByteCount(trimmed.trailing, "trailing") + " after the archive's end record");
+    const Bytes& zip = trimmed.zip;
     ZipLayout layout = ReadZipLayout(zip);
     std::vector<ZipEntry> entries = ReadZipEntries(zip, layout);
     prepared.rewritten = RewriteReasons(zip, layout, entries);
     if (prepared.rewritten.empty()) {
-        prepared.zip = zip;
+        prepared.zip = std::move(trimmed.zip);
     } else {
         prepared.zip = RewriteForStub(zip, layout, entries);
         layout = ReadZipLayout(prepared.zip);

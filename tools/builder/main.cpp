@@ -102,6 +102,7 @@ int Check(const CommandLine& line) {
         Print(stdout, input + ": " + error.what() + "\n");
         return kExitFailed;
     }
+    for (const std::string& dropped : prepared.dropped) Print(stdout, input + ": " + dropped + "\n");
     if (!prepared.rewritten.empty())
         Print(stdout, input + ": will be rewritten for the self-extractor:" + Listed(prepared.rewritten) + "\n");
     if (prepared.problems.empty()) {
@@ -136,6 +137,7 @@ int Build(const CommandLine& line, const char* argv0) {
     if (!prepared.problems.empty())
         throw BuildError("the self-extractor could not extract this archive, so nothing was written:" +
                          Listed(prepared.problems) + "\n(quonda-build check lists them without building)");
+    for (const std::string& dropped : prepared.dropped) Print(stderr, "quonda-build: " + dropped + "\n");
     if (!prepared.rewritten.empty())
         Print(stderr, "quonda-build: rewrote the archive so that the self-extractor reads it:" +
                           Listed(prepared.rewritten) + "\n");
