@@ -142,8 +142,15 @@ int Build(const CommandLine& line, const char* argv0) {
         Print(stderr, "quonda-build: rewrote the archive so that the self-extractor reads it:" +
                           Listed(prepared.rewritten) + "\n");
     // Without the flag the program asks for no password and stops at the
-    // first encrypted entry.
+    // first encrypted entry; with it and nothing encrypted, it asks for a
+    // password that opens nothing.
     BuildOptions options = line.options;
+    if ((options.flags & SFXF_HAS_PASSWORD) && !prepared.encrypted && !line.skipChecks)
+        throw BuildError(std::string("the program would ask for a password, but no entry of the archive is "
+                                     "encrypted, so nothing would use it; ") +
+                         (line.password ? "the folder holds no file to encrypt"
+                                        : "leave out --password (and the flag 0x100), or give a folder with "
+                                          "--password-file, --password-env or --password-stdin to encrypt its files"));
     if (prepared.encrypted && !(options.flags & SFXF_HAS_PASSWORD)) {
         options.flags |= SFXF_HAS_PASSWORD;
         std::fputs("quonda-build: the archive has encrypted entries, so the program asks for the password\n",
