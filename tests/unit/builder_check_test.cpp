@@ -242,32 +242,60 @@ TEST(BuilderArchiveCheck, ProblemsShowControlCharactersOfNamesAsEscapes) {
     EXPECT_NE(problems[0].find("'\\x1B]0;owned\\x07/CON'"), std::string::npos) << problems[0];
 }
 
-// Found by builder_prepare_fuzzer: the stub cannot make a file where another
-// entry needs a folder of that name (Windows compares names without regard
-// to case and trailing dots), in either order.
-TEST(BuilderArchiveCheck, FileWhereAnotherEntryNeedsAFolderIsRefused) {
+// Of two entries that Windows takes for one file the program makes one:
+// names that differ in case only (folded as Windows folds them, for UTF-8
+// names and for names in code page 1252), and a file where another entry
+// needs a folder of the same name (found by builder_prepare_fuzzer), in
+// either order. Folders of one name merge; every clash is listed.
+TEST(BuilderArchiveCheck, NamesThatAreOneFileOnWindowsAreRefused) {
     const struct {
-        std::vector<std::string> names;
-        bool refused;
+        const char* name;
+        std::vector<ZipEntrySpec> entries;
+        std::vector<std::string> problems;  // each whole problem ends with one of these
     } cases[] = {
-        {{"name/", "name"}, true},
-        {{"name", "name/inside.txt"}, true},
-        {{"docs/Name.", "DOCS/NAME/x.txt"}, true},
-        {{"a/b.txt", "a/c.txt"}, false},
-        {{"a/", "a/b.txt", "A/"}, false},
-        {{"same.txt", "SAME.TXT"}, false},  // a file written twice: overwritten
+        {"folder entry and file", {TextEntry("name/", ""), TextEntry("name", "x")},
+         {"'name' is a file, and 'name/' needs a folder of the same name, so one of them cannot be made"}},
+        {"file and a file inside it", {TextEntry("name", "x"), TextEntry("name/inside.txt", "x")},
+         {"'name' is a file, and 'name/inside.txt' needs a folder"}},
+        {"file and folder apart in case and a trailing dot",
+         {TextEntry("docs/Name.", "x"), TextEntry("DOCS/NAME/x.txt", "x")}, {"'docs/Name.' is a file, and"}},
+        {"every file under a folder it clashes with",
+         {TextEntry("a/b", "x"), TextEntry("A/B/c", "x"), TextEntry("x/y", "x"), TextEntry("X/y/z/", "")},
+         {"'a/b' is a file, and 'A/B/c' needs", "'x/y' is a file, and 'X/y/z/' needs"}},
+        {"files in folders of one name", {TextEntry("Docs/a.txt", "x"), TextEntry("docs/b.txt", "x")}, {}},
+        {"folder entries of one name", {TextEntry("a/", ""), TextEntry("a/b.txt", "x"), TextEntry("A/", "")}, {}},
+        {"one name twice", {TextEntry("same.txt", "x"), TextEntry("same.txt", "x")}, {}},
+        {"every set of files apart in case",
+         {TextEntry("Index.html", "x"), TextEntry("Docs/x", "x"), TextEntry("index.html", "x"),
+          TextEntry("docs/x", "x"), TextEntry("INDEX.HTML", "x")},
+         {"'Index.html', 'index.html' and 'INDEX.HTML' are one file on Windows",
+          "'Docs/x' and 'docs/x' are one file on Windows"}},
+        {"Latin-1 letters in UTF-8", {Utf8Entry("\xC3\x84rger.txt", "x"), Utf8Entry("\xC3\xa4RGER.TXT", "x")},
+         {"are one file on Windows"}},
+        {"Latin Extended-A", {Utf8Entry("\xC5\x81\xC3\xB3\x64\xC5\xBA", "x"), Utf8Entry("\xC5\x81\xC3\x93\x44\xC5\xB9", "x")},
+         {"are one file on Windows"}},  // Łódź, ŁÓDŹ
+        {"Greek with an accent and a final sigma",
+         {Utf8Entry("\xCE\xAC\xCF\x83\xCE\xBF\xCF\x82", "x"), Utf8Entry("\xCE\x86\xCE\xA3\xCE\x9F\xCE\xA3", "x")},
+         {"are one file on Windows"}},  // άσος, ΆΣΟΣ
+        {"Cyrillic", {Utf8Entry("\xD1\x91\xD0\xB6", "x"), Utf8Entry("\xD0\x81\xD0\x96", "x")},
+         {"are one file on Windows"}},  // ёж, ЁЖ
+        {"code page 1252", {TextEntry("caf\xE9\x9A", "x"), TextEntry("CAF\xC9\x8A", "x")},
+         {"are one file on Windows"}},  // cafés, CAFÉŠ
+        {"code page 1252 against UTF-8", {TextEntry("\xFF.txt", "x"), Utf8Entry("\xC5\xB8.TXT", "x")},
+         {"are one file on Windows"}},  // ÿ, Ÿ
+        {"no fold to ASCII, no fold of one letter into two",
+         {Utf8Entry("\xC4\xB1", "x"), TextEntry("i", "x"), Utf8Entry("stra\xC3\x9F" "e", "x"),
+          TextEntry("STRASSE", "x"), Utf8Entry("\xC5\xBF", "x"), TextEntry("s", "x")},
+         {}},  // ı, straße, ſ
+        {"unlike letters", {Utf8Entry("\xD0\xB5", "x"), TextEntry("E", "x"), TextEntry("\xF7", "x"), TextEntry("\xD7", "x")},
+         {}},  // Cyrillic е and Latin E; ÷ and ×
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(::testing::PrintToString(c.names));
-        std::vector<ZipEntrySpec> entries;
-        for (const std::string& name : c.names) entries.push_back(TextEntry(name, name.back() == '/' ? "" : "x"));
-        const std::vector<std::string> problems = quonda::PrepareArchive(MakeZip(entries), "").problems;
-        if (!c.refused) {
-            EXPECT_TRUE(problems.empty()) << ::testing::PrintToString(problems);
-        } else {
-            ASSERT_EQ(problems.size(), 1u) << ::testing::PrintToString(problems);
-            EXPECT_NE(problems[0].find("needs a folder of the same name"), std::string::npos) << problems[0];
-        }
+        SCOPED_TRACE(c.name);
+        const std::vector<std::string> problems = quonda::PrepareArchive(MakeZip(c.entries), "").problems;
+        ASSERT_EQ(problems.size(), c.problems.size()) << ::testing::PrintToString(problems);
+        for (size_t i = 0; i < problems.size(); i++)
+            EXPECT_NE(problems[i].find(c.problems[i]), std::string::npos) << problems[i];
     }
 }
 

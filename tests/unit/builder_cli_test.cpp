@@ -131,6 +131,85 @@ TEST(BuilderCommandLine, EndlessOrSpecialInputsAreRefusedWithoutReadingThemWhole
     }
 }
 
+// "--password secret" is answered with where a password is taken from,
+// never with the password; and the switch alone is refused where nothing
+// is encrypted, as the program would ask for a password it never uses.
+TEST(BuilderCommandLine, PasswordMistakesAreExplained) {
+    Workshop w;
+    ZipEntrySpec encrypted = TextEntry("secret.txt", std::string(20, 'e'));  // a 12-byte header and data
+    encrypted.flags = 1;
+    WriteBytes(w.folder / "encrypted.zip", MakeZip({encrypted}));
+    std::ofstream(w.folder / "pw") << "hunter3\n";
+    const char* const onTheCommandLine = "--password-file FILE, --password-env NAME or --password-stdin";
+    const char* const nothingEncrypted = "no entry of the archive is encrypted";
+    const struct {
+        std::string arguments;
+        const char* message;  // nullptr: built
+    } cases[] = {
+        {"files --stub stub.exe -o out.exe --password hunter2", onTheCommandLine},
+        {"--password hunter2 files --stub stub.exe -o out.exe", onTheCommandLine},
+        {"--input files --password hunter2 --stub stub.exe -o out.exe", onTheCommandLine},
+        {"files --password=hunter2 --stub stub.exe -o out.exe", onTheCommandLine},
+        {"input.zip --stub stub.exe -o out.exe --password", nothingEncrypted},
+        {"--password files --stub stub.exe -o out.exe", nothingEncrypted},
+        {"input.zip --stub stub.exe -o out.exe --flags 100", nothingEncrypted},
+        {"encrypted.zip --stub stub.exe -o out.exe --password", nullptr},
+        {"files --stub stub.exe -o out.exe --password-file pw", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        fs::remove(w.folder / "out.exe");
+        const BuilderRun run = RunBuilder(w.folder, c.arguments);
+        EXPECT_EQ(run.output.find("hunter"), std::string::npos) << run.output;
+        if (!c.message) {
+            EXPECT_EQ(run.exitCode, 0) << run.output;
+            EXPECT_TRUE(fs::exists(w.folder / "out.exe"));
+            continue;
+        }
+        EXPECT_EQ(run.exitCode, 1) << run.output;
+        EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
+        EXPECT_FALSE(fs::exists(w.folder / "out.exe"));
+    }
+}
+
+// A program built into the folder it is made from leaves itself out: built
+// twice, it is the same program.
+TEST(BuilderCommandLine, BuildingIntoTheInputFolderLeavesTheOutputOut) {
+    Workshop w;
+    ASSERT_EQ(RunBuilder(w.folder, "files --stub stub.exe -o files/setup.exe").exitCode, 0);
+    const std::string first = Text(w.folder / "files/setup.exe");
+    const BuilderRun again = RunBuilder(w.folder, "files --stub stub.exe -o ./files/../files/setup.exe");
+    ASSERT_EQ(again.exitCode, 0) << again.output;
+    EXPECT_EQ(Text(w.folder / "files/setup.exe"), first);
+}
+
+// check lists every problem of a folder, and says what it drops around an
+// archive, as the build does on standard error.
+TEST(BuilderCommandLine, CheckListsEveryProblemOfAFolderAndWhatItDrops) {
+    Workshop w;
+    std::ofstream(w.folder / "files/A.txt") << "x";
+    ASSERT_EQ(mkfifo((w.folder / "files/pipe").c_str(), 0600), 0);
+    fs::create_symlink("gone", w.folder / "files/dangling");
+    BuilderRun run = RunBuilder(w.folder, "check files");
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_NE(run.output.find("files: 2 problems:"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("'A.txt' and 'a.txt' are one file"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("pipe' is neither a file nor a folder"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("skipped 'files/dangling'"), std::string::npos) << run.output;
+
+    Bytes padded(100, 'L');
+    const Bytes zip = MakeZip({TextEntry("readme.txt", "read me")});
+    padded.insert(padded.end(), zip.begin(), zip.end());
+    padded.push_back('\n');
+    WriteBytes(w.folder / "padded.zip", padded);
+    run = RunBuilder(w.folder, "check padded.zip");
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    run = RunBuilder(w.folder, "padded.zip --stub stub.exe -o out.exe");
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("quonda-build: dropped 100 leading bytes"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("quonda-build: dropped 1 trailing byte"), std::string::npos) << run.output;
+}
+
 // A hostile archive's names reach the terminal only with their control
 // characters escaped: check lists them, errors name them.
 TEST(BuilderCommandLine, NamesFromArchivesReachTheTerminalEscaped) {

@@ -128,8 +128,6 @@ TEST(BuilderFolderTimes, DosTimesFromLocalTime) {
 TEST(BuilderFolderRefusals, SayWhatIsWrong) {
     ScratchFolder scratch("folder");
     std::filesystem::create_directories(scratch / "empty");
-    std::filesystem::create_directories(scratch / "linked/real");
-    std::filesystem::create_directory_symlink(scratch / "linked/real", scratch / "linked/link");
     // A Linux file name in Latin-1: stored with bit 11 it would stop the program.
     std::filesystem::create_directories(scratch / "latin1");
     std::ofstream(scratch / "latin1/caf\xE9.txt") << "x";
@@ -139,7 +137,6 @@ TEST(BuilderFolderRefusals, SayWhatIsWrong) {
     } cases[] = {
         {scratch / "missing", "cannot read the folder"},
         {scratch / "empty", "is empty"},
-        {scratch / "linked", "is a link to a folder"},
         {scratch / "latin1", "latin1/caf\\xE9.txt' is not valid UTF-8"},
     };
     for (const auto& c : cases) {

@@ -4,9 +4,10 @@
 
 #include <algorithm>
 #include <cctype>
-#include <map>
+#include <utility>
 
 #include "builder/descriptor_rewrite.h"
+#include "builder/name_clash.h"
 #include "builder/showable.h"
 #include "common/path_rule.h"
 
@@ -129,53 +130,13 @@ std::optional<std::string> EntryNameProblem(const std::string& name, const std::
     return std::nullopt;
 }
 
-// A path component as Windows compares it: trailing blanks and dots
-// dropped (a component of dots keeps them), ASCII letters in one case.
-std::string ComparedComponent(std::string component) {
-    if (component.find_first_not_of('.') != std::string::npos)
-        while (!component.empty() && (component.back() == '.' || component.back() == ' ')) component.pop_back();
-    return Upper(component);
-}
-
-// The entry's path under the target folder as Windows compares paths, and
-// the folders on it (its own among them for a folder entry).
-std::vector<std::string> ComparedFolders(const std::string& name, std::string& path) {
-    std::vector<std::string> folders;
-    path.clear();
-    std::vector<std::string> parts;
-    for (const std::string& component : Components(name))
-        if (!component.empty()) parts.push_back(ComparedComponent(component));
-    for (size_t i = 0; i < parts.size(); i++) {
-        path += (i ? "\\" : "") + parts[i];
-        if (i + 1 < parts.size()) folders.push_back(path);
-    }
-    if (!name.empty() && IsSeparator(name.back()) && !path.empty()) folders.push_back(path);
-    return folders;
-}
-
-// A file where another entry needs a folder of the same name (or the other
-// way round) cannot be made, whichever comes first.
-void CheckFilesAgainstFolders(const std::vector<ZipEntry>& entries, std::vector<std::string>& problems) {
-    std::map<std::string, const std::string*> folders;  // compared path -> an entry that needs it
-    for (const ZipEntry& entry : entries) {
-        std::string path;
-        for (const std::string& folder : ComparedFolders(entry.localName, path)) folders.emplace(folder, &entry.localName);
-    }
-    for (const ZipEntry& entry : entries) {
-        std::string path;
-        ComparedFolders(entry.localName, path);
-        if (entry.localName.empty() || IsSeparator(entry.localName.back())) continue;
-        const auto folder = folders.find(path);
-        if (folder != folders.end())
-            problems.push_back("entry " + Quoted(entry.localName) + ": entry " + Quoted(*folder->second) +
-                               " needs a folder of the same name, so one of them cannot be made");
-    }
-}
-
 std::vector<std::string> CheckArchive(const std::vector<ZipEntry>& entries, const std::string& folder) {
     std::vector<std::string> problems;
     uint64_t total = 0;
-    CheckFilesAgainstFolders(entries, problems);
+    // Names that are one on Windows: the extraction reads the local header's.
+    std::vector<NameToCompare> names;
+    for (const ZipEntry& entry : entries) names.push_back({entry.localName, (entry.local.flags & kZipFlagUtf8) != 0});
+    for (const std::string& clash : NameClashes(names)) problems.push_back(clash);
     for (const ZipEntry& entry : entries) {
         CheckHeaders(entry, problems);
         // The extraction reads the local header's name and flags; a central
@@ -193,13 +154,27 @@ std::vector<std::string> CheckArchive(const std::vector<ZipEntry>& entries, cons
     return problems;
 }
 
-PreparedArchive PrepareArchive(const Bytes& zip, const std::string& folder) {
+namespace {
+
+std::string ByteCount(uint64_t count, const char* kind) {
+    return std::to_string(count) + " " + kind + (count == 1 ? " byte" : " bytes");
+}
+
+}  // namespace
+
+PreparedArchive PrepareArchive(const Bytes& input, const std::string& folder) {
     PreparedArchive prepared;
+    TrimmedZip trimmed = TrimZip(input);
+    if (trimmed.leading > 0)
+        prepared.dropped.push_back("dropped " + ByteCount(trimmed.leading, "leading") + " in front of the archive's first entry");
+    if (trimmed.trailing > 0)
+        prepared.dropped.push_back("dropped " + ByteCount(trimmed.trailing, "trailing") + " after the archive's end record");
+    const Bytes& zip = trimmed.zip;
     ZipLayout layout = ReadZipLayout(zip);
     std::vector<ZipEntry> entries = ReadZipEntries(zip, layout);
     prepared.rewritten = RewriteReasons(zip, layout, entries);
     if (prepared.rewritten.empty()) {
-        prepared.zip = zip;
+        prepared.zip = std::move(trimmed.zip);
     } else {
         prepared.zip = RewriteForStub(zip, layout, entries);
         layout = ReadZipLayout(prepared.zip);

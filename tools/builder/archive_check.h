@@ -32,15 +32,17 @@ std::vector<std::string> CheckArchive(const std::vector<ZipEntry>& entries, cons
 // The archive as the stub will read it, with what was done to get there.
 struct PreparedArchive {
     Bytes zip;
+    std::vector<std::string> dropped;    // bytes around the archive left out (TrimZip), one line each
     std::vector<std::string> rewritten;  // why it was rewritten; empty: used as given
     std::vector<std::string> problems;   // what the stub would still refuse
     bool encrypted = false;              // some entry is encrypted: the program must ask for the password
 };
 
-// Reads the layout (throws BuildError for an archive that is not a ZIP the
-// stub can hold at all, ZIP64 among them), rewrites it when entries need it,
-// and checks the result.
-PreparedArchive PrepareArchive(const Bytes& zip, const std::string& folder);
+// Takes the archive out of what surrounds it (TrimZip), reads the layout
+// (throws BuildError for an archive that is not a ZIP the stub can hold at
+// all, ZIP64 among them), rewrites it when entries need it, and checks the
+// result.
+PreparedArchive PrepareArchive(const Bytes& input, const std::string& folder);
 
 }  // namespace quonda
 

@@ -58,6 +58,13 @@ uint64_t ParseDiskSize(const std::string& text) {
     return value;
 }
 
+// For --password given a value: the switch only makes the program ask.
+const char* const kNoPasswordOnTheCommandLine =
+    "--password takes no value: a password is never taken on the command line, where other users of the "
+    "machine can read it. Give it with --password-file FILE, --password-env NAME or --password-stdin (a "
+    "folder's files are then encrypted with it); --password alone makes the program ask for the password "
+    "of an archive that is encrypted already";
+
 SpanForm ParseSpanForm(const std::string& text) {
     if (text == "exe") return SpanForm::ExeVolumes;
     if (text == "zip") return SpanForm::ZipVolumes;
@@ -115,8 +122,9 @@ const char* UsageText() {
            "                           default: a line describing this build\n"
            "  --overwrite              overwrite existing files by default (0x2)\n"
            "  --auto                   unattended mode (0x200)\n"
-           "  --password               ask for the password first (0x100); implied by the\n"
-           "                           password options\n"
+           "  --password               ask for the password first (0x100), for an archive\n"
+           "                           with encrypted entries; implied by the password\n"
+           "                           options; takes no value\n"
            "  --ask                    start-up message asks Yes/No (0x80000)\n"
            "  --okcancel               start-up message asks OK/Cancel (0x100000)\n"
            "  --title-from-caption     main dialog title from the caption (0x40000)\n"
@@ -181,8 +189,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         args.erase(args.begin());
     }
     std::vector<std::string> positional;
+    bool valueAfterPassword = false;  // a lone word right after --password
     for (size_t i = 0; i < args.size(); i++) {
         const std::string& arg = args[i];
+        if (arg.compare(0, 11, "--password=") == 0) throw BuildError(kNoPasswordOnTheCommandLine);
         if (arg == "--help" || arg == "-h") {
             line.command = Command::Help;
             line.help = true;
@@ -207,6 +217,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         }
         if (matched) continue;
         if (arg.empty() || arg[0] != '-') {
+            valueAfterPassword = valueAfterPassword || (i > 0 && args[i - 1] == "--password");
             positional.push_back(arg);
             continue;
         }
@@ -243,8 +254,12 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         }
     }
     if (!positional.empty()) {
-        if (!line.zipPath.empty() || positional.size() > 1)
+        if (!line.zipPath.empty() || positional.size() > 1) {
+            // "--password secret": the word is taken for a password, not
+            // shown back.
+            if (valueAfterPassword) throw BuildError(kNoPasswordOnTheCommandLine);
             throw BuildError("unexpected argument '" + positional.back() + "' (see --help)");
+        }
         line.zipPath = positional.front();
     }
     if (line.password) options.flags |= SFXF_HAS_PASSWORD;

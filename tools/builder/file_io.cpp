@@ -272,7 +272,7 @@ void WriteFilesTogether(const std::vector<FileToWrite>& files, const std::vector
     size_t created = 0;
     try {
         for (; created < files.size(); created++) {
-            const int fd = temporaries.Create(files[created].path + ".quonda-part", names[created]);
+            const int fd = temporaries.Create(files[created].path + kTemporaryNameMark, names[created]);
             int error = 0;
             const bool written = WriteAll(fd, *files[created].bytes, error);
             if (CloseFile(fd) != 0 && written) error = errno;

@@ -61,6 +61,10 @@ void CheckOutputPath(const std::string& path, const std::vector<std::string>& in
 // `inputs` as for CheckOutputPath.
 void WriteWholeFile(const std::string& path, const Bytes& bytes, const std::vector<std::string>& inputs = {});
 
+// The temporary file of an output is named the output's name, this mark, a
+// "-" and eight hexadecimal digits.
+constexpr char kTemporaryNameMark[] = ".quonda-part";
+
 struct FileToWrite {
     std::string path;
     const Bytes* bytes;

@@ -1,4 +1,4 @@
-// Walking the folder, compressing, encrypting and writing the records.
+// Compressing, encrypting and writing the records of the walked folder.
 #include "builder/folder_zip.h"
 
 #include <sys/stat.h>
@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "builder/file_io.h"
+#include "builder/folder_walk.h"
 #include "builder/secure_random.h"
 #include "builder/showable.h"
 #include "builder/zip_archive.h"
 #include "builder/zip_encryption.h"
 #include "builder/zip_entries.h"
-#include "common/path_rule.h"
 
 namespace quonda {
 
@@ -29,56 +29,12 @@ constexpr uint16_t kVersionStored = 10;    // 1.0: stored, folders
 constexpr uint16_t kVersionDeflated = 20;  // 2.0: deflated, encrypted
 constexpr uint32_t kDosDirectoryAttribute = 0x10;
 
-struct Item {
-    std::string name;  // "/"-separated, UTF-8; folders end in "/"
-    fs::path path;
-};
-
-std::string NameOf(const fs::path& path, const fs::path& root) {
-    return path.lexically_relative(root).generic_u8string();
-}
-
 bool IsAscii(const std::string& text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 [[noreturn]] void Fail(const std::string& what, const fs::path& path, const std::error_code& error) {
     throw BuildError("cannot " + what + " '" + Showable(path.u8string()) + "': " + error.message());
-}
-
-std::vector<Item> ListFolder(const fs::path& root) {
-    std::error_code error;
-    if (!fs::is_directory(root, error)) {
-        if (error) Fail("read the folder", root, error);
-        throw BuildError("'" + root.u8string() + "' is not a folder");
-    }
-    std::vector<Item> items;
-    fs::recursive_directory_iterator it(root, error), end;
-    if (error) Fail("read the folder", root, error);
-    for (; it != end; it.increment(error)) {
-        if (error) Fail("read the folder", root, error);
-        const fs::path& path = it->path();
-        const fs::file_status status = fs::status(path, error);
-        if (error) Fail("read", path, error);
-        const std::string name = NameOf(path, root);
-        // A name outside ASCII is stored as UTF-8 with bit 11, which the
-        // program decodes; a host name in another encoding would stop it.
-        if (!IsAscii(name) && Utf8Units(name.c_str()) < 0)
-            throw BuildError("the name of '" + Showable(path.u8string()) +
-                             "' is not valid UTF-8; the archive stores names outside ASCII as UTF-8, so rename it");
-        if (fs::is_directory(status)) {
-            if (it->is_symlink())
-                throw BuildError("'" + Showable(path.u8string()) + "' is a link to a folder; the archive cannot hold links");
-            items.push_back({name + "/", path});
-        } else if (fs::is_regular_file(status)) {
-            items.push_back({name, path});
-        } else {
-            throw BuildError("'" + Showable(path.u8string()) + "' is neither a file nor a folder");
-        }
-    }
-    std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.name < b.name; });
-    if (items.empty()) throw BuildError("the folder '" + root.u8string() + "' is empty");
-    return items;
 }
 
 int64_t ModificationTime(const fs::path& path) {
@@ -155,14 +111,14 @@ uint32_t DosDateTime(int64_t unixSeconds) {
 
 Bytes ZipFolder(const std::string& folder, const FolderZipOptions& options) {
     const fs::path root = fs::u8path(folder);
-    const std::vector<Item> items = ListFolder(root);
+    const std::vector<FolderItem> items = WalkFolder(root, options.walk);
     const size_t fileCount = static_cast<size_t>(
-        std::count_if(items.begin(), items.end(), [](const Item& i) { return i.name.back() != '/'; }));
+        std::count_if(items.begin(), items.end(), [](const FolderItem& i) { return i.name.back() != '/'; }));
 
     Bytes out;
     std::vector<Written> written;
     size_t filesDone = 0;
-    for (const Item& item : items) {
+    for (const FolderItem& item : items) {
         Written w{};
         w.name = item.name;
         w.flags = IsAscii(item.name) ? 0 : kZipFlagUtf8;

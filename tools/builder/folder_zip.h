@@ -16,6 +16,7 @@
 #include <string>
 
 #include "builder/byte_buffer.h"
+#include "builder/folder_walk.h"
 
 namespace quonda {
 
@@ -25,10 +26,11 @@ struct FolderZipOptions {
     std::function<void(uint8_t*, size_t)> random;
     // Called after each file with the count done and the count in all.
     std::function<void(size_t, size_t)> progress;
+    FolderWalkOptions walk;  // what is left out, where the notes on links go
 };
 
-// Throws BuildError for a folder that cannot be read, a file over 4 GiB, a
-// link to a folder or a special file, and an empty folder.
+// Throws BuildError for what the walk refuses (folder_walk.h), a file that
+// cannot be read and a file over 4 GiB.
 Bytes ZipFolder(const std::string& folder, const FolderZipOptions& options);
 
 // The DOS date (high half) and time (low half) of a time in local time;

@@ -54,6 +54,8 @@ Bytes ReadInput(const CommandLine& line) {
     }
     FolderZipOptions options;
     if (line.password) options.password = ReadPassword(*line.password);
+    // A build into the folder itself must not pack its own output.
+    if (line.command == Command::Build) options.walk.output = line.outPath;
     const bool terminal = isatty(STDERR_FILENO);
     if (terminal) {
         options.progress = [](size_t done, size_t total) {
@@ -68,6 +70,10 @@ std::string Listed(const std::vector<std::string>& lines) {
     std::string text;
     for (const std::string& line : lines) text += "\n  " + line;
     return text;
+}
+
+std::string Counted(size_t count, const char* what) {
+    return std::to_string(count) + " " + what + (count == 1 ? "" : "s");
 }
 
 // Text for standard output or standard error: names and texts from files
@@ -85,6 +91,9 @@ int Check(const CommandLine& line) {
         // that is no archive the stub can hold is a problem.
         Print(stdout, input + ": " + error.what() + "\n");
         return kExitFailed;
+    } catch (const FolderWalkError& error) {
+        Print(stdout, input + ": " + Counted(error.Problems().size(), "problem") + ":" + Listed(error.Problems()) + "\n");
+        return kExitFailed;
     }
     PreparedArchive prepared;
     try {
@@ -93,14 +102,14 @@ int Check(const CommandLine& line) {
         Print(stdout, input + ": " + error.what() + "\n");
         return kExitFailed;
     }
+    for (const std::string& dropped : prepared.dropped) Print(stdout, input + ": " + dropped + "\n");
     if (!prepared.rewritten.empty())
         Print(stdout, input + ": will be rewritten for the self-extractor:" + Listed(prepared.rewritten) + "\n");
     if (prepared.problems.empty()) {
         Print(stdout, input + ": the self-extractor can extract every entry\n");
         return 0;
     }
-    Print(stdout, input + ": " + std::to_string(prepared.problems.size()) + " problem" +
-                      (prepared.problems.size() == 1 ? "" : "s") + ":" + Listed(prepared.problems) + "\n");
+    Print(stdout, input + ": " + Counted(prepared.problems.size(), "problem") + ":" + Listed(prepared.problems) + "\n");
     return kExitFailed;
 }
 
@@ -128,12 +137,20 @@ int Build(const CommandLine& line, const char* argv0) {
     if (!prepared.problems.empty())
         throw BuildError("the self-extractor could not extract this archive, so nothing was written:" +
                          Listed(prepared.problems) + "\n(quonda-build check lists them without building)");
+    for (const std::string& dropped : prepared.dropped) Print(stderr, "quonda-build: " + dropped + "\n");
     if (!prepared.rewritten.empty())
         Print(stderr, "quonda-build: rewrote the archive so that the self-extractor reads it:" +
                           Listed(prepared.rewritten) + "\n");
     // Without the flag the program asks for no password and stops at the
-    // first encrypted entry.
+    // first encrypted entry; with it and nothing encrypted, it asks for a
+    // password that opens nothing.
     BuildOptions options = line.options;
+    if ((options.flags & SFXF_HAS_PASSWORD) && !prepared.encrypted && !line.skipChecks)
+        throw BuildError(std::string("the program would ask for a password, but no entry of the archive is "
+                                     "encrypted, so nothing would use it; ") +
+                         (line.password ? "the folder holds no file to encrypt"
+                                        : "leave out --password (and the flag 0x100), or give a folder with "
+                                          "--password-file, --password-env or --password-stdin to encrypt its files"));
     if (prepared.encrypted && !(options.flags & SFXF_HAS_PASSWORD)) {
         options.flags |= SFXF_HAS_PASSWORD;
         std::fputs("quonda-build: the archive has encrypted entries, so the program asks for the password\n",

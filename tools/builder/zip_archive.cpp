@@ -3,6 +3,7 @@
 #include "builder/zip_archive.h"
 
 #include <algorithm>
+#include <functional>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -41,42 +42,58 @@ constexpr size_t kLocalExtraLength = 28;
     throw BuildError("the archive uses ZIP64 records, which the self-extractor cannot read");
 }
 
-// The end record is found scanning back from the end: a signature whose
-// comment length reaches exactly to the end of the file. A comment may hold
-// such bytes itself, so a candidate whose central directory also ends right
-// where it starts is preferred; failing that, the last candidate is taken and
-// the checks that follow say what is wrong with it. `tail` holds the file's
-// last bytes (at least the end record and the longest comment, or the whole
-// file), from offset `base` of a file of `fileSize` bytes; the result is an
-// offset in the file.
-uint64_t FindEndRecord(const Bytes& tail, uint64_t base, uint64_t fileSize) {
+// Says whether a central header's signature starts at a file offset.
+using CentralHeaderProbe = std::function<bool(uint64_t)>;
+
+// The end record is found scanning back from the end, as other readers
+// find it, through the last 64 KiB and 22 bytes. A signature counts when
+// its comment ends at the end of the file; a comment may hold such bytes
+// itself, so one whose central directory also ends right where it starts
+// is preferred. Failing that, and only when `probe` is given (the lenient
+// search), a signature whose comment ends before the end of the file (the
+// bytes after it are no part of the archive) and whose central directory
+// lies where it says or further on by the bytes in front of the archive,
+// where a central header starts: the last such one. Failing those, the
+// last signature whose comment ends at the end of the file (or, lenient,
+// inside it) is taken, and the checks that follow say what is wrong with
+// it. `tail` holds the file's last bytes (at least the end record and the
+// longest comment, or the whole file), from offset `base` of a file of
+// `fileSize` bytes; the result is an offset in the file.
+uint64_t FindEndRecord(const Bytes& tail, uint64_t base, uint64_t fileSize, const CentralHeaderProbe& probe = {}) {
     if (tail.size() < kZipEndRecordSize)
         throw ZipLayoutError("the archive is not a ZIP file (too short for an end record)");
     const size_t last = tail.size() - kZipEndRecordSize;
     const size_t first = last > kMaxCommentLength ? last - kMaxCommentLength : 0;
-    size_t fallback = SIZE_MAX;
+    size_t shifted = SIZE_MAX, fallback = SIZE_MAX, inside = SIZE_MAX;
     for (size_t at = last + 1; at-- > first;) {
+        if (GetU32(tail, at) != kZipEndRecordSignature) continue;
         const uint64_t offset = base + at;
-        if (GetU32(tail, at) != kZipEndRecordSignature ||
-            GetU16(tail, at + kEndCommentLength) != fileSize - offset - kZipEndRecordSize)
-            continue;
+        const uint64_t recordEnd = offset + kZipEndRecordSize + GetU16(tail, at + kEndCommentLength);
         const uint32_t centralSize = GetU32(tail, at + kEndCentralSize);
-        if (centralSize <= offset && offset - centralSize == GetU32(tail, at + kEndRecordCentralOffset))
-            return offset;
-        if (fallback == SIZE_MAX) fallback = at;
+        const uint32_t centralOffset = GetU32(tail, at + kEndRecordCentralOffset);
+        const bool reachesEnd = recordEnd == fileSize;
+        if (reachesEnd && centralSize <= offset && offset - centralSize == centralOffset) return offset;
+        if (reachesEnd && fallback == SIZE_MAX) fallback = at;
+        if (!probe || recordEnd > fileSize) continue;
+        if (inside == SIZE_MAX) inside = at;
+        if (shifted == SIZE_MAX && centralSize <= offset && centralOffset <= offset - centralSize &&
+            probe(offset - centralSize))
+            shifted = at;
     }
-    if (fallback != SIZE_MAX) return base + fallback;
+    for (size_t found : {shifted, fallback, inside})
+        if (found != SIZE_MAX) return base + found;
     throw ZipLayoutError("the archive is not a ZIP file (no end-of-central-directory record)");
 }
 
 // The central directory must end where the end record starts. If it ends
 // earlier by its stored offset, the file has data in front that its offsets
-// do not count (an archive with something prepended).
-void CheckCentralPlacement(uint64_t end, uint32_t centralSize, uint32_t centralOffset) {
+// do not count (an archive with something prepended): refused here unless
+// `leadingData` allows it (TrimZip takes it off).
+void CheckCentralPlacement(uint64_t end, uint32_t centralSize, uint32_t centralOffset, bool leadingData = false) {
     if (centralSize > end)
         throw ZipLayoutError("the archive's central directory size is larger than the archive");
     const uint64_t actualCentral = end - centralSize;
-    if (actualCentral > centralOffset)
+    if (actualCentral > centralOffset && !leadingData)
         throw ZipLayoutError("the archive has " + std::to_string(actualCentral - centralOffset) +
                          " bytes of leading data that its offsets do not count");
     if (actualCentral < centralOffset)
@@ -198,18 +215,74 @@ Bytes ReadZipFile(const std::string& path) {
     const uint64_t size = file.Size();
     const uint64_t tailLength = std::min<uint64_t>(size, kZipEndRecordSize + kMaxCommentLength);
     const Bytes tail = file.Read(size - tailLength, tailLength);
-    const uint64_t end = FindEndRecord(tail, size - tailLength, size);
+    const uint64_t end = FindEndRecord(tail, size - tailLength, size, [&file, size](uint64_t at) {
+        return at + 4 <= size && GetU32(file.Read(at, 4), 0) == kZipCentralHeaderSignature;
+    });
     const size_t record = static_cast<size_t>(end - (size - tailLength));
-    // Everything before the end record is the entries from the first byte
-    // on and then the central directory; an end record that says otherwise
-    // is refused before they are read. ZIP64 records between the directory
-    // and the end record are refused as such first.
+    // Everything before the end record is the entries, perhaps behind other
+    // data, and then the central directory; an end record that says
+    // otherwise is refused before they are read. ZIP64 records between the
+    // directory and the end record are refused as such first.
     if (end >= kZip64LocatorSize && GetU32(file.Read(end - kZip64LocatorSize, 4), 0) == kZip64LocatorSignature)
         RefuseZip64();
-    CheckCentralPlacement(end, GetU32(tail, record + kEndCentralSize), GetU32(tail, record + kEndRecordCentralOffset));
+    CheckCentralPlacement(end, GetU32(tail, record + kEndCentralSize), GetU32(tail, record + kEndRecordCentralOffset),
+                          true);
     Bytes zip = file.Read(0, size - tailLength);
     zip.insert(zip.end(), tail.begin(), tail.end());
     return zip;
+}
+
+TrimmedZip TrimZip(const Bytes& file) {
+    TrimmedZip trimmed;
+    uint64_t end = 0;
+    try {
+        end = FindEndRecord(file, 0, file.size(), [&file](uint64_t at) {
+            return InRange(file.size(), at, 4) && GetU32(file, static_cast<size_t>(at)) == kZipCentralHeaderSignature;
+        });
+    } catch (const BuildError&) {
+        trimmed.zip = file;
+        return trimmed;
+    }
+    const size_t record = static_cast<size_t>(end);
+    const size_t recordEnd = record + kZipEndRecordSize + GetU16(file, record + kEndCommentLength);
+    const uint32_t centralSize = GetU32(file, record + kEndCentralSize);
+    const uint32_t centralOffset = GetU32(file, record + kEndRecordCentralOffset);
+    // The bytes in front that the offsets do not count: the directory is
+    // further on than it says by as many.
+    uint64_t uncounted = 0;
+    if (centralSize <= end && centralOffset < end - centralSize && centralOffset != UINT32_MAX)
+        uncounted = end - centralSize - centralOffset;
+    trimmed.trailing = file.size() - recordEnd;
+    trimmed.zip.assign(file.begin() + static_cast<std::ptrdiff_t>(uncounted),
+                       file.begin() + static_cast<std::ptrdiff_t>(recordEnd));
+    trimmed.leading = uncounted;
+
+    // The bytes in front that the offsets count: the first local header
+    // lies further on than the archive's first byte. The offsets are moved
+    // down by as many, once the directory has been walked whole; anything
+    // amiss is left for ReadZipLayout to report.
+    Bytes& zip = trimmed.zip;
+    const size_t zipEnd = record - static_cast<size_t>(uncounted);
+    const uint16_t total = GetU16(zip, zipEnd + kEndEntriesTotal);
+    std::vector<size_t> headers;
+    uint32_t lowest = UINT32_MAX;
+    size_t at = centralOffset;
+    for (uint16_t i = 0; i < total; i++) {
+        if (!InRange(zipEnd, at, kZipCentralHeaderSize) || GetU32(zip, at) != kZipCentralHeaderSignature) return trimmed;
+        headers.push_back(at);
+        lowest = std::min(lowest, GetU32(zip, at + kCentralLocalHeaderOffset));
+        at += kZipCentralHeaderSize + GetU16(zip, at + kCentralNameLength) + GetU16(zip, at + kCentralExtraLength) +
+              GetU16(zip, at + kCentralCommentLength);
+    }
+    if (headers.empty() || lowest == 0 || lowest == UINT32_MAX || uint64_t{lowest} + 4 > centralOffset ||
+        GetU32(zip, lowest) != kZipLocalHeaderSignature)
+        return trimmed;
+    for (size_t header : headers)
+        PutU32(zip, header + kCentralLocalHeaderOffset, GetU32(zip, header + kCentralLocalHeaderOffset) - lowest);
+    PutU32(zip, zipEnd + kEndRecordCentralOffset, centralOffset - lowest);
+    zip.erase(zip.begin(), zip.begin() + lowest);
+    trimmed.leading += lowest;
+    return trimmed;
 }
 
 void RelocateZip(Bytes& zip, const ZipLayout& layout, uint32_t shift) {

@@ -58,13 +58,30 @@ public:
 };
 
 // The ZIP archive in a file, read by its structure: its end record first,
-// from the file's last bytes, then, once the end record places the central
-// directory right before it and the entries from the first byte on, the
-// rest. Throws BuildError for a file that is not a regular file, is larger
-// than a self-extractor can hold (kMaxInputSize), or whose end record is
-// missing or places the directory elsewhere (ZipLayoutError); the rest is
-// ReadZipLayout's.
+// from the file's last 64 KiB and 22 bytes, then, once the end record
+// places the central directory right before it (or further on, by data in
+// front of the archive), the whole file. Bytes before or after the archive
+// are read with it, for TrimZip to take off. Throws BuildError for a file
+// that is not a regular file, is larger than a self-extractor can hold
+// (kMaxInputSize), or whose end record is missing or places the directory
+// elsewhere (ZipLayoutError); the rest is ReadZipLayout's.
 Bytes ReadZipFile(const std::string& path);
+
+// An archive taken out of a file that holds other bytes too.
+struct TrimmedZip {
+    Bytes zip;
+    uint64_t leading = 0;   // bytes dropped in front of the first local header
+    uint64_t trailing = 0;  // bytes dropped after the end record and its comment
+};
+
+// The archive without what other readers skip around it: bytes after the
+// end record's comment (a stray byte, a text, a padded tail), and bytes in
+// front of the first entry (a launcher, as in a jar), whether its offsets
+// count them or not; once they are dropped every offset counts from the
+// first local header, as ReadZipLayout wants. The end record is found as
+// by ReadZipFile. Never throws: what it cannot place (no end record, a
+// damaged directory) it leaves as it is for ReadZipLayout to refuse.
+TrimmedZip TrimZip(const Bytes& file);
 
 // True when the extra fields of `length` bytes at `extra` hold a ZIP64 block.
 bool HasZip64Extra(const Bytes& zip, size_t extra, size_t length);
