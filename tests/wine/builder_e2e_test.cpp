@@ -335,7 +335,7 @@ TEST_F(BuilderTest, SignedSelfExtractorStillChecksItselfAndExtracts) {
         for (int tries = 0; tries < 100 && box.exitCode != 0; tries++) box = session->Driver({"msgbox", kCaption});
         EXPECT_NE(box.Value("text").find("header corrupt"), std::string::npos) << box.output;
         EXPECT_EQ(session->Driver({"press", kCaption, std::to_string(kIdOk)}).exitCode, 0);
-        EXPECT_EQ(session->Wait(sfx, kRunTimeoutMs), 0);
+        EXPECT_EQ(session->Wait(sfx, kRunTimeoutMs), kExitFailed);
         EXPECT_FALSE(fs::exists(folder + "/refused"));
     }
 }

@@ -232,7 +232,7 @@ TEST_F(DialogTest, StartedUnderAnotherFormOfItsNameTheProgramShowsTheStoredName)
         Press(kIdOk);
         session->Driver({"gone", kCaption, "5000"});
         Press(kIdCancel, title);
-        EXPECT_EQ(session->Wait(sfx), 0);
+        EXPECT_EQ(session->Wait(sfx), kExitDeclined);
     }
 }
 
@@ -256,7 +256,7 @@ TEST_F(DialogTest, TitleFromTheCaptionAndTheProgramsOwnFolder) {
             EXPECT_EQ(Controls(c.title)[kIdFolder].text, DriverText(c.folderField));
         }
         Press(kIdCancel, c.title);
-        EXPECT_EQ(session->Wait(sfx), 0);
+        EXPECT_EQ(session->Wait(sfx), kExitDeclined);
     }
 }
 
@@ -277,7 +277,7 @@ TEST_F(DialogTest, EmptyFolderIsRefusedAndEnterThenMeansClose) {
     // Enter in the folder field now closes the dialog instead of unzipping.
     Type(title, kIdFolder, WineSession::WindowsPath(folder + "/never"));
     session->Driver({"key", title, std::to_string(kIdFolder), std::to_string(kVkReturn)});
-    EXPECT_EQ(session->Wait(sfx), 0);
+    EXPECT_EQ(session->Wait(sfx), kExitDeclined);
     EXPECT_FALSE(fs::exists(folder + "/never"));
 }
 
@@ -402,7 +402,7 @@ TEST_F(DialogTest, HelpAndAboutShowTheirTextsAndChangeNothing) {
     session->Driver({"gone", kCaption, "5000"});
     EXPECT_TRUE(Controls(title)[kIdOk].enabled);
     Press(kIdCancel, title);
-    EXPECT_EQ(session->Wait(sfx), 0);
+    EXPECT_EQ(session->Wait(sfx), kExitDeclined);
 }
 
 // The archiver is probe.exe, which writes how it was started to PROBE_RECORD.
@@ -447,10 +447,10 @@ TEST_F(DialogTest, RunArchiverStartsTheRegisteredProgramWithTheQuotedOwnPath) {
             Press(kIdOk);
             session->Driver({"gone", kCaption, "5000"});
             Press(kIdCancel, title);
-            EXPECT_EQ(session->Wait(sfx), 0);
+            EXPECT_EQ(session->Wait(sfx), kExitDeclined);
             continue;
         }
-        EXPECT_EQ(session->Wait(sfx), 0);  // the dialog ends once the archiver is started
+        EXPECT_EQ(session->Wait(sfx), kExitDeclined);  // the dialog ends once the archiver is started
         for (int i = 0; i < 100 && !fs::exists(record); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
         EXPECT_EQ(ReadText(record), c.started);
     }
@@ -499,7 +499,7 @@ TEST_F(DialogTest, RunArchiverWhoseProgramIsMissingLeavesTheDialogOpenAndShowsNo
         EXPECT_TRUE(controls[kIdOk].enabled && controls[kIdRunArchiver].enabled);
         EXPECT_EQ(controls[kIdStatus].text, "");
         Press(kIdCancel, title);
-        EXPECT_EQ(session->Wait(sfx), 0);
+        EXPECT_EQ(session->Wait(sfx), kExitDeclined);
     }
     WineReg({"delete", kArchiverKey, "/f"});
 }
@@ -546,7 +546,7 @@ TEST_F(PasswordTest, WrongPasswordEndsTheRunAndEmptyOkDoesNothing) {
     AnswerPassword("wrong", kIdOk);
     ExpectBox("Incorrect password specified", "hand", {"1:OK"}, dialog);
     Press(kIdOk);
-    EXPECT_EQ(session->Wait(sfx), 0);  // "Unzip Aborted", and the dialog ends
+    EXPECT_EQ(session->Wait(sfx), kExitFailed);  // "Unzip Aborted", and the dialog ends
     EXPECT_TRUE(PathsUnder(target).empty());
 }
 
@@ -659,7 +659,7 @@ TEST_F(DialogTest, NoautoKeepsTheDialogOpenDespiteTheFlag) {
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     EXPECT_FALSE(fs::exists(target));
     Press(kIdCancel, title);
-    EXPECT_EQ(session->Wait(sfx), 0);
+    EXPECT_EQ(session->Wait(sfx), kExitDeclined);
 }
 
 TEST_F(DialogTest, StartupMessageButtonsAndCaption) {
@@ -696,7 +696,7 @@ TEST_F(DialogTest, StartupMessageButtonsAndCaption) {
             MainDialog(name);
             Press(kIdCancel, Title(name));
         }
-        EXPECT_EQ(session->Wait(sfx), 0);
+        EXPECT_EQ(session->Wait(sfx), kExitDeclined);
     }
 }
 
@@ -710,7 +710,7 @@ TEST_F(DialogTest, OldWindowsVersions) {
     Program old = session->StartProgram(exe31);
     ExpectBox("This 32-bit self-extracting Zip file requires Windows 95, 98 or NT", "none", {"1:OK"}, "0");
     Press(kIdOk);
-    EXPECT_EQ(session->Wait(old), 0);
+    EXPECT_EQ(session->Wait(old), kExitFailed);
 
     Program nt = session->StartProgram(exe351);
     MainDialog("nt351.exe");
@@ -718,7 +718,7 @@ TEST_F(DialogTest, OldWindowsVersions) {
     EXPECT_EQ(controls.count(kIdBrowse), 0u) << "a Browse button on NT 3.51";
     EXPECT_EQ(controls.count(kIdOk), 1u);
     Press(kIdCancel, Title("nt351.exe"));
-    EXPECT_EQ(session->Wait(nt), 0);
+    EXPECT_EQ(session->Wait(nt), kExitDeclined);
 }
 
 // Code page 932: 0x95 0x5C is one character whose second byte is "\".
@@ -734,7 +734,7 @@ TEST_F(DialogTest, DoubleByteFolderIsRefusedOnAJapaneseSystem) {
     // The prompt and the status line in the replacement font (a person looks).
     EXPECT_NE(session->Screenshot(Title("setup.exe"), "dialog-code-page-932"), "");
     Press(kIdCancel, Title("setup.exe"));
-    EXPECT_EQ(session->Wait(sfx), 0);
+    EXPECT_EQ(session->Wait(sfx), kExitDeclined);
     EXPECT_EQ(PathsUnder(folder), (std::set<std::string>{"archive.zip", "setup.exe", "source/", "source/docs/",
                                                          "source/docs/empty.dat", "source/docs/guide/",
                                                          "source/docs/guide/manual.txt", "source/logs/",
@@ -782,7 +782,7 @@ TEST_F(MeterTest, LargeArchiveShowsTheMeterAndCloseAsksToAbort) {
         } else {
             files["big.jpg"].cutShort = true;
         }
-        EXPECT_EQ(session->Wait(sfx), 0);
+        EXPECT_EQ(session->Wait(sfx), c.answer == kIdNo ? kExitDone : kExitDeclined);
         ExpectFolderHolds(target, files, {});
     }
 }
@@ -853,7 +853,7 @@ TEST_F(MeterTest, ClosingTheWindowDuringARunAsksWhetherToAbort) {
         } else {
             files["big.jpg"].cutShort = true;
         }
-        EXPECT_EQ(session->Wait(sfx), 0);
+        EXPECT_EQ(session->Wait(sfx), answer == kIdNo ? kExitDone : kExitDeclined);
         ExpectFolderHolds(target, files, {});
     }
 }

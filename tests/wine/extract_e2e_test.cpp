@@ -91,7 +91,7 @@ TEST_F(ExtractTest, DamagedStoredEntryStopsTheRunWithItsCrcAndStaysOnDisk) {
     EXPECT_NE(session->Screenshot(kCaption, "extract-bad-crc"), "");
 
     Press(kIdOk);
-    EXPECT_EQ(session->Wait(sfx), 0);
+    EXPECT_EQ(session->Wait(sfx), kExitFailed);
     // The damaged file is written whole, with its time; the entries after it are not reached.
     FolderContents files = FilesOf(entries);
     files["media/photo.jpg"].content = damaged;
@@ -140,7 +140,7 @@ TEST_F(ExtractTest, FileAlreadyThereIsReplacedOnlyWhenTheAnswerSaysSo) {
             }
             Press(c.answer);
         }
-        EXPECT_EQ(session->Wait(sfx, kRunTimeoutMs), 0);
+        EXPECT_EQ(session->Wait(sfx, kRunTimeoutMs), c.runGoesOn ? kExitDone : kExitDeclined);
 
         FolderContents files = FilesOf(entries);
         if (!c.replaced) files["media/photo.jpg"] = {kOld, kOldTime};
@@ -272,7 +272,7 @@ TEST_F(SpannedExtractTest, AbortWhileNoDiskIsInEndsTheRunAndKeepsWhatCameFromDis
                                    {InsertDiskText(2), "none", kOkCancel, 0, kIdOk},
                                    {MissingDiskText(2), "question", kAbortRetryIgnore, 0, kIdAbort},
                                });
-    EXPECT_EQ(session->Wait(sfx, kRunTimeoutMs), 0);
+    EXPECT_EQ(session->Wait(sfx, kRunTimeoutMs), kExitFailed);
     FolderContents files = FilesOf(entries);
     files["media/photo.jpg"].cutShort = true;
     files.erase("docs/guide/manual.txt");

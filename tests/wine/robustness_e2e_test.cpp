@@ -105,7 +105,7 @@ protected:
             EXPECT_EQ(shown.Value("icon"), "hand");
             EXPECT_EQ(session->Driver({"press", kCaption, std::to_string(kIdOk)}).exitCode, 0);
         }
-        EXPECT_EQ(session->Wait(sfx, kRunTimeoutMs), 0) << "the run did not end";
+        EXPECT_EQ(session->Wait(sfx, kRunTimeoutMs), box.empty() ? kExitDone : kExitFailed) << "the run did not end";
         // Nothing new outside the target folder.
         for (const std::string& path : PathsUnder(folder)) {
             EXPECT_TRUE(before.count(path) || path.rfind(name + "/", 0) == 0) << path << " is outside the target";

@@ -24,7 +24,11 @@ constexpr int kIdAbort = 3;
 constexpr int kIdRetry = 4;
 constexpr int kIdYes = 6;
 constexpr int kIdNo = 7;
-constexpr int kRunTimeoutMs = 20000;  // a run that shows no box ends well within this
+constexpr int kRunTimeoutMs = 20000;
+// The self-extractor's exit codes.
+constexpr int kExitDone = 0;      // every entry unzipped, -info shown, closed after a full run
+constexpr int kExitFailed = 1;    // a fatal error or a refusal
+constexpr int kExitDeclined = 2;  // declined, cancelled, aborted, closed without a full run  // a run that shows no box ends well within this
 
 Bytes ReadBytes(const std::string& path);
 void WriteBytes(const std::string& path, const Bytes& bytes);

@@ -116,7 +116,7 @@ TEST_F(StubTest, IntactFileWithoutArgumentsOpensTheDialogAndCloseEndsIt) {
     const std::string title = std::string(kCaption) + " - quonda-test.exe";
     ASSERT_EQ(session->Driver({"wait", title}).exitCode, 0);
     session->Driver({"press", title, "2"});
-    EXPECT_EQ(session->Wait(sfx), 0);
+    EXPECT_EQ(session->Wait(sfx), kExitDeclined);
 }
 
 // A damaged file ends in one ownerless error box with one OK button; pressing OK exits 0.
@@ -151,7 +151,7 @@ TEST_F(StubTest, DamagedFileShowsOneErrorBoxAndExitsOnOk) {
         EXPECT_NE(session->Screenshot(kCaption, std::string("stub-") + c.name), "");
 
         session->Driver({"press", kCaption, std::to_string(kIdOk)});
-        EXPECT_EQ(session->Wait(sfx), 0);
+        EXPECT_EQ(session->Wait(sfx), kExitFailed);
     }
 }
 
@@ -190,7 +190,7 @@ TEST_F(StubTest, InfoIsAnsweredAfterTheOwnFileCheckAndBeforeTheCompleteMarker) {
         EXPECT_EQ(box.Values("button"), std::vector<std::string>{"1:OK"});
         session->Driver({"press", kCaption, std::to_string(kIdOk)});
         // One box and the program ends: the incomplete file's refusal never follows the info.
-        EXPECT_EQ(session->Wait(sfx), 0);
+        EXPECT_EQ(session->Wait(sfx), c.text == kInfo ? kExitDone : kExitFailed);
     }
 }
 
