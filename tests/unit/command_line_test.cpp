@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 
+#include "base/run_log.h"
 #include "base/sfx_state.h"
 #include "container/set_up.h"
 #include "platform/posix/test_control.h"
 #include "resources/message_table.h"
+#include "support/scratch_folder.h"
 #include "ui/start_up.h"
 
 namespace {
@@ -99,6 +103,55 @@ TEST_F(ParseOptionsTest, CutsAnOverlongFolderToThePathLength) {
     std::string tail = " /auto " + std::string(400, 'x');
     ParseOptions(&tail[0]);
     EXPECT_EQ(std::string(State.TargetFolder), std::string(260, 'x'));
+}
+
+// QUIET, NOQUIET and LOG are taken out of the tail wherever they stand as
+// option words, so that the AUTO option read afterwards sees the rest as
+// before; text in quotes and longer words are left alone.
+TEST_F(ParseOptionsTest, QuietAndLogOptionsAreTakenOutBeforeTheOthers) {
+    quonda_test::ScratchFolder scratch("quiet-options");
+    const std::string log = platform::WindowsPath(scratch / "run.log");
+    struct Case {
+        std::string tail;
+        int quietBefore;
+        int quietAfter;
+        int autoAfter;
+        const char* folder;
+        bool logged;
+    } cases[] = {
+        {" /quiet", 0, 1, 0, "KEPT", false},
+        {" -QUIET /auto C:\\x", 0, 1, 1, "C:\\x", false},
+        {" /auto C:\\My Folder /Quiet", 0, 1, 1, "C:\\My Folder", false},
+        {" /auto \"C:\\a b\" /noquiet", 1, 0, 1, "C:\\a b", false},
+        {" /log " + log + " /auto C:\\x", 0, 0, 1, "C:\\x", true},
+        {" /auto C:\\x /LOG \"" + log + "\"", 0, 0, 1, "C:\\x", true},
+        {" /quietly", 0, 0, 0, "KEPT", false},
+        {" /auto \"C:\\x /quiet\"", 0, 0, 1, "C:\\x /quiet", false},
+        {" C:\\a-quiet", 0, 0, 0, "KEPT", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tail);
+        std::string tail = c.tail;
+        State.Quiet = c.quietBefore;
+        State.AutoMode = 0;
+        State.LogFile = 0;
+        lstrcpyA(State.TargetFolder, "KEPT");
+        std::remove((scratch / "run.log").c_str());
+        ReadQuietOptions(&tail[0]);
+        ParseOptions(&tail[0]);
+        EXPECT_EQ(State.Quiet, c.quietAfter);
+        EXPECT_EQ(State.AutoMode, c.autoAfter);
+        EXPECT_EQ(std::string(State.TargetFolder), c.folder);
+        EXPECT_EQ(State.LogFile != 0, c.logged);
+        if (State.LogFile) {
+            LogLine("message", "Two\nlines");
+            _lclose(State.LogFile);
+            std::ifstream in(scratch / "run.log", std::ios::binary);
+            std::stringstream text;
+            text << in.rdbuf();
+            EXPECT_EQ(text.str(), "message Two lines\r\n");
+        }
+    }
 }
 
 }  // namespace
