@@ -119,7 +119,9 @@ TEST(BuilderInstaller, OptionsOfTheProgramToRunNeedIt) {
         }
         const quonda::CommandLine line = quonda::ParseCommandLine(args);
         EXPECT_EQ(line.options.flags & c.flags, c.flags) << c.extra.back();
-        if (c.extra[0] == "--run") EXPECT_EQ(line.options.runCommand, "setup.exe");
+        if (c.extra[0] == "--run") {
+            EXPECT_EQ(line.options.runCommand, "setup.exe");
+        }
     }
 }
 
