@@ -193,8 +193,8 @@ std::vector<std::string> CheckArchive(const std::vector<ZipEntry>& entries, cons
     return problems;
 }
 
-PreparedArchive PrepareArchive(const Bytes& zip, const std::string& folder) {
-    PreparedArchive prepared;
+PreparedSource PrepareArchive(const ArchiveSource& zip, const std::string& folder) {
+    PreparedSource prepared;
     ZipLayout layout = ReadZipLayout(zip);
     std::vector<ZipEntry> entries = ReadZipEntries(zip, layout);
     prepared.rewritten = RewriteReasons(zip, layout, entries);
@@ -207,6 +207,16 @@ PreparedArchive PrepareArchive(const Bytes& zip, const std::string& folder) {
     }
     prepared.problems = CheckArchive(entries, folder);
     for (const ZipEntry& entry : entries) prepared.encrypted = prepared.encrypted || (entry.local.flags & kZipFlagEncrypted);
+    return prepared;
+}
+
+PreparedArchive PrepareArchive(const Bytes& zip, const std::string& folder) {
+    PreparedSource source = PrepareArchive(ArchiveSource(zip), folder);
+    PreparedArchive prepared;
+    prepared.zip = source.zip.ReadAll();
+    prepared.rewritten = std::move(source.rewritten);
+    prepared.problems = std::move(source.problems);
+    prepared.encrypted = source.encrypted;
     return prepared;
 }
 

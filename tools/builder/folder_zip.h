@@ -16,6 +16,7 @@
 #include <string>
 
 #include "builder/byte_buffer.h"
+#include "builder/parallel_deflate.h"
 
 namespace quonda {
 
@@ -23,13 +24,21 @@ struct FolderZipOptions {
     std::optional<std::string> password;  // set: encrypt every file
     // Where the encryption headers' random bytes come from; unset: FillSecureRandom.
     std::function<void(uint8_t*, size_t)> random;
-    // Called after each file with the count done and the count in all.
+    // Called after each file with the count done and the count in all, in
+    // order, on one thread at a time.
     std::function<void(size_t, size_t)> progress;
+    // Threads and memory of the packing; the bytes do not depend on them.
+    PackLimits limits;
 };
 
 // Throws BuildError for a folder that cannot be read, a file over 4 GiB, a
 // link to a folder or a special file, and an empty folder.
 Bytes ZipFolder(const std::string& folder, const FolderZipOptions& options);
+
+// The same archive appended to `sink` as it is made, its files packed on
+// several threads at once (see parallel_deflate.h): the memory it takes
+// does not grow with the folder.
+void ZipFolderTo(const std::string& folder, const FolderZipOptions& options, ByteSink& sink);
 
 // The DOS date (high half) and time (low half) of a time in local time;
 // times before 1980 become 1980-01-01 00:00:00, times after 2107 the last

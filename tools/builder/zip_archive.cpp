@@ -85,7 +85,7 @@ void CheckCentralPlacement(uint64_t end, uint32_t centralSize, uint32_t centralO
 
 // Local records that share bytes would be extracted, or copied by a
 // rewrite, once for every central header that names them.
-void RefuseOverlaps(const Bytes& zip, const std::vector<ZipCentralEntry>& entries) {
+void RefuseOverlaps(const ByteView& zip, const std::vector<ZipCentralEntry>& entries) {
     std::vector<std::pair<uint64_t, uint64_t>> records;  // local header: start, end of its name and extra field
     records.reserve(entries.size());
     for (const ZipCentralEntry& entry : entries) {
@@ -104,7 +104,7 @@ void RefuseOverlaps(const Bytes& zip, const std::vector<ZipCentralEntry>& entrie
                                        " (overlapping entries)");
 }
 
-void CheckLocalHeader(const Bytes& zip, const ZipCentralEntry& entry, uint32_t centralOffset) {
+void CheckLocalHeader(const ByteView& zip, const ZipCentralEntry& entry, uint32_t centralOffset) {
     const uint32_t at = entry.localHeaderOffset;
     if (uint64_t{at} + kZipLocalHeaderSize > centralOffset ||
         GetU32(zip, at) != kZipLocalHeaderSignature)
@@ -123,7 +123,7 @@ void CheckLocalHeader(const Bytes& zip, const ZipCentralEntry& entry, uint32_t c
 
 }  // namespace
 
-bool HasZip64Extra(const Bytes& zip, size_t extra, size_t length) {
+bool HasZip64Extra(const ByteView& zip, size_t extra, size_t length) {
     for (size_t at = extra; at + 4 <= extra + length;) {
         if (GetU16(zip, at) == kZip64ExtraId) return true;
         at += 4 + GetU16(zip, at + 2);
@@ -131,9 +131,12 @@ bool HasZip64Extra(const Bytes& zip, size_t extra, size_t length) {
     return false;
 }
 
-ZipLayout ReadZipLayout(const Bytes& zip) {
+ZipLayout ReadZipLayout(const ByteView& zip) {
     ZipLayout layout{};
-    layout.endRecordOffset = static_cast<size_t>(FindEndRecord(zip, 0, zip.size()));
+    // The end record lies in the last bytes: only they are looked at.
+    const size_t tailStart = zip.size() - std::min<size_t>(zip.size(), kZipEndRecordSize + kMaxCommentLength);
+    layout.endRecordOffset =
+        static_cast<size_t>(FindEndRecord(zip.Slice(tailStart, zip.size() - tailStart), tailStart, zip.size()));
     const size_t end = layout.endRecordOffset;
     if (end >= kZip64LocatorSize && GetU32(zip, end - kZip64LocatorSize) == kZip64LocatorSignature)
         RefuseZip64();
@@ -193,8 +196,7 @@ ZipLayout ReadZipLayout(const Bytes& zip) {
     return layout;
 }
 
-Bytes ReadZipFile(const std::string& path) {
-    const InputFile file(path);
+uint64_t CheckZipFile(const InputFile& file) {
     const uint64_t size = file.Size();
     const uint64_t tailLength = std::min<uint64_t>(size, kZipEndRecordSize + kMaxCommentLength);
     const Bytes tail = file.Read(size - tailLength, tailLength);
@@ -207,9 +209,12 @@ Bytes ReadZipFile(const std::string& path) {
     if (end >= kZip64LocatorSize && GetU32(file.Read(end - kZip64LocatorSize, 4), 0) == kZip64LocatorSignature)
         RefuseZip64();
     CheckCentralPlacement(end, GetU32(tail, record + kEndCentralSize), GetU32(tail, record + kEndRecordCentralOffset));
-    Bytes zip = file.Read(0, size - tailLength);
-    zip.insert(zip.end(), tail.begin(), tail.end());
-    return zip;
+    return size;
+}
+
+Bytes ReadZipFile(const std::string& path) {
+    const InputFile file(path);
+    return file.Read(0, CheckZipFile(file));
 }
 
 void RelocateZip(Bytes& zip, const ZipLayout& layout, uint32_t shift) {

@@ -48,7 +48,7 @@ struct ZipLayout {
 // self-extractor cannot use (not a ZIP, ZIP64, several disks, leading data,
 // inconsistent directory, local records that overlap: two central headers
 // naming one local header or a header inside another).
-ZipLayout ReadZipLayout(const Bytes& zip);
+ZipLayout ReadZipLayout(const ByteView& zip);
 
 // The refusal of a file that is not a ZIP archive the stub can hold, as
 // against one that cannot be read at all.
@@ -66,8 +66,13 @@ public:
 // ReadZipLayout's.
 Bytes ReadZipFile(const std::string& path);
 
+// The checks of ReadZipFile on an open file, without reading the entries:
+// returns the length of the archive, which starts at the file's first byte.
+class InputFile;
+uint64_t CheckZipFile(const InputFile& file);
+
 // True when the extra fields of `length` bytes at `extra` hold a ZIP64 block.
-bool HasZip64Extra(const Bytes& zip, size_t extra, size_t length);
+bool HasZip64Extra(const ByteView& zip, size_t extra, size_t length);
 
 // Adds `shift` to the central directory offset in the end record and to
 // every central header's local header offset, in place, so that the
