@@ -85,19 +85,24 @@ constexpr Pinned kEncrypted = {71355, 0x89B671FC};
 TEST(BuilderStream, FolderGivesThePinnedBytesWhateverTheThreads) {
     ScratchFolder source("stream");
     WritePinnedFolder(source.Path());
+    ScratchFolder spill("spill");
     const struct {
         unsigned threads;
         size_t readChunk, heldPerRecord, recordsAhead;
+        bool spill;
     } runs[] = {
-        {1, 1 << 20, 4 << 20, 8},  // as the command runs on one core
-        {2, 4096, 1024, 2},        // long files read in chunks, records wait for their turn
-        {4, 1000, 0, 1},           // nothing held: every record waits for its turn
-        {3, 65536, 100000, 8},
+        {1, 1 << 20, 4 << 20, 8, false},  // as the command runs on one core
+        {2, 4096, 1024, 2, false},        // long files read in chunks, records wait for their turn
+        {4, 1000, 0, 1, false},           // nothing held: every record waits for its turn
+        {3, 65536, 100000, 8, false},
+        {2, 4096, 1024, 4, true},         // what a waiting record cannot hold goes to a file
     };
     for (const auto& run : runs) {
-        SCOPED_TRACE("threads " + std::to_string(run.threads) + ", chunk " + std::to_string(run.readChunk));
+        SCOPED_TRACE("threads " + std::to_string(run.threads) + ", chunk " + std::to_string(run.readChunk) +
+                     (run.spill ? ", spilling" : ""));
         quonda::FolderZipOptions options;
-        options.limits = {run.threads, run.readChunk, run.heldPerRecord, run.recordsAhead};
+        options.limits = {run.threads, run.readChunk, run.heldPerRecord, run.recordsAhead,
+                          run.spill ? spill.Path() : ""};
         const Bytes plain = quonda::ZipFolder(source.Path(), options);
         EXPECT_EQ(plain.size(), kPlain.size);
         EXPECT_EQ(Crc(plain), kPlain.crc);
@@ -110,6 +115,7 @@ TEST(BuilderStream, FolderGivesThePinnedBytesWhateverTheThreads) {
         const Bytes encrypted = quonda::ZipFolder(source.Path(), options);
         EXPECT_EQ(encrypted.size(), kEncrypted.size);
         EXPECT_EQ(Crc(encrypted), kEncrypted.crc);
+        EXPECT_TRUE(std::filesystem::is_empty(spill.Path())) << "spilled records leave no file";
     }
 }
 
@@ -139,7 +145,7 @@ TEST(BuilderStream, RecordsComeOutInOrderAndTheFirstFailureIsReported) {
             EXPECT_EQ(length, index + 3);
             EXPECT_EQ(sink.bytes.at(offset + 1), index);
         };
-        const quonda::PackLimits limits{4, 4096, c.held, 6};
+        const quonda::PackLimits limits{4, 4096, c.held, 6, ""};
         std::string failure;
         try {
             quonda::WriteRecordsInOrder(kCount, sink, limits, make, written);

@@ -1,6 +1,8 @@
 // The output goes out in the archive's pieces; nothing is held but the head.
 #include "builder/output_stream.h"
 
+#include <filesystem>
+
 namespace quonda {
 
 void WriteSelfExtractor(const SelfExtractorParts& parts, const std::string& path,
@@ -17,7 +19,13 @@ void WriteSelfExtractor(const SelfExtractorParts& parts, const std::string& path
 ZippedFolder::ZippedFolder(const std::string& folder, const FolderZipOptions& options, const std::string& base,
                            const std::string& shownAs)
     : file_(std::make_unique<TemporaryFile>(base, shownAs)) {
-    ZipFolderTo(folder, options, *file_);
+    // Records that wait for their turn go on beside the archive, too.
+    FolderZipOptions spilling = options;
+    if (spilling.limits.spillFolder.empty()) {
+        const std::filesystem::path parent = std::filesystem::u8path(base).parent_path();
+        spilling.limits.spillFolder = parent.empty() ? "." : parent.u8string();
+    }
+    ZipFolderTo(folder, spilling, *file_);
     file_->Close();
     // The archive may pass the limit of inputs read from the user; what it
     // may be is the builder's checks' to say.

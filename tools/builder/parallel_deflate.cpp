@@ -16,8 +16,14 @@
 // The Windows build's compiler has no std::thread (its win32 thread model):
 // there the records are made on the calling thread alone.
 #ifndef QUONDA_NO_THREADS
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
+#include <random>
 #include <thread>
 #endif
 
@@ -34,6 +40,64 @@ using Lock = std::unique_lock<std::mutex>;
 struct Lock {
     template <class T>
     explicit Lock(T&) {}
+};
+#endif
+
+#ifndef QUONDA_NO_THREADS
+// A file without a name (it goes when closed) for the part of a record that
+// does not fit in memory while the record waits for its turn.
+class SpillFile {
+public:
+    explicit SpillFile(const std::string& folder) : folder_(folder) {
+#ifdef O_TMPFILE
+        fd_ = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+#endif
+        std::random_device random;
+        for (int attempt = 0; fd_ < 0 && attempt < 64; attempt++) {
+            char name[32];
+            std::snprintf(name, sizeof name, "/.quonda-spill-%08x", static_cast<unsigned>(random()));
+            const std::string path = folder + name;
+            fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            if (fd_ >= 0) unlink(path.c_str());
+            else if (errno != EEXIST) break;
+        }
+        if (fd_ < 0) Fail(folder);
+    }
+    ~SpillFile() { close(fd_); }
+    SpillFile(const SpillFile&) = delete;
+    SpillFile& operator=(const SpillFile&) = delete;
+
+    void Write(const uint8_t* data, size_t length) {
+        while (length > 0) {
+            const ssize_t wrote = write(fd_, data, length);
+            if (wrote < 0 && errno == EINTR) continue;
+            if (wrote <= 0) Fail(folder_);
+            data += wrote;
+            length -= static_cast<size_t>(wrote);
+            size_ += static_cast<uint64_t>(wrote);
+        }
+    }
+    // Hands what was written on to the sink.
+    void CopyTo(ByteSink& sink) const {
+        Bytes buffer(size_t{1} << 20);
+        for (uint64_t at = 0; at < size_;) {
+            const ssize_t got = pread(fd_, buffer.data(), static_cast<size_t>(std::min<uint64_t>(buffer.size(), size_ - at)),
+                                      static_cast<off_t>(at));
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) Fail(folder_);
+            sink.Append(buffer.data(), static_cast<size_t>(got));
+            at += static_cast<uint64_t>(got);
+        }
+    }
+    uint64_t Size() const { return size_; }
+
+private:
+    [[noreturn]] void Fail(const std::string& folder) const {
+        throw BuildError("cannot write a temporary file in '" + Showable(folder) + "': " + std::strerror(errno));
+    }
+    int fd_ = -1;
+    uint64_t size_ = 0;
+    std::string folder_;
 };
 #endif
 
@@ -94,10 +158,14 @@ public:
         Slot& slot = slots_[index];
         {
             Lock lock(mutex_);
-            Wait(lock, [&] { return stopped_ || slot.placed || slot.held.size() + length <= limits_.heldPerRecord; });
+            const bool spill = !limits_.spillFolder.empty();
+            Wait(lock, [&] {
+                return stopped_ || slot.placed || spill || slot.held.size() + length <= limits_.heldPerRecord;
+            });
             if (stopped_) throw RunStopped();
             if (!slot.placed) {
-                slot.held.insert(slot.held.end(), data, data + length);
+                if (slot.held.size() + length > limits_.heldPerRecord && spill) Spill(slot);
+                Hold(slot, data, length);
                 return;
             }
         }
@@ -110,6 +178,7 @@ public:
             Lock lock(mutex_);
             if (!slot.placed) {
                 slot.held.clear();
+                DropSpill(slot);
                 return;
             }
         }
@@ -138,7 +207,53 @@ private:
         Bytes header, held;
         uint64_t offset = 0, length = 0;
         std::exception_ptr error;
+#ifndef QUONDA_NO_THREADS
+        std::unique_ptr<SpillFile> spill;  // set: the data held goes on here
+#endif
     };
+
+    // Keeps data of a record that waits for its turn.
+    void Hold(Slot& slot, const uint8_t* data, size_t length) {
+#ifndef QUONDA_NO_THREADS
+        if (slot.spill) return slot.spill->Write(data, length);
+#endif
+        slot.held.insert(slot.held.end(), data, data + length);
+    }
+
+    // The record's data held so far, and all that follows, goes to a file.
+    void Spill(Slot& slot) {
+#ifndef QUONDA_NO_THREADS
+        if (slot.spill) return;
+        slot.spill = std::make_unique<SpillFile>(limits_.spillFolder);
+        slot.spill->Write(slot.held.data(), slot.held.size());
+        Bytes().swap(slot.held);
+#else
+        (void)slot;
+#endif
+    }
+
+    void DropSpill(Slot& slot) {
+#ifndef QUONDA_NO_THREADS
+        slot.spill.reset();
+#else
+        (void)slot;
+#endif
+    }
+
+    // The data held, in memory and in the spill file, into the sink.
+    uint64_t MoveHeld(Slot& slot) {
+        uint64_t moved = slot.held.size();
+        sink_.Append(slot.held.data(), slot.held.size());
+        Bytes().swap(slot.held);
+#ifndef QUONDA_NO_THREADS
+        if (slot.spill) {
+            slot.spill->CopyTo(sink_);
+            moved += slot.spill->Size();
+            slot.spill.reset();
+        }
+#endif
+        return moved;
+    }
 
     template <class Ready>
     void Wait(Lock& lock, Ready ready) {
@@ -168,8 +283,7 @@ private:
         slot.offset = sink_.Size();
         const Bytes room(slot.headerSize);
         sink_.Append(room.data(), room.size());
-        sink_.Append(slot.held.data(), slot.held.size());
-        Bytes().swap(slot.held);
+        MoveHeld(slot);
         slot.placed = true;
         Notify();
     }
@@ -190,10 +304,8 @@ private:
             if (!slot.placed) {
                 slot.offset = sink_.Size();
                 sink_.Append(slot.header.data(), slot.header.size());
-                sink_.Append(slot.held.data(), slot.held.size());
-                slot.length = slot.header.size() + slot.held.size();
+                slot.length = slot.header.size() + MoveHeld(slot);
                 Bytes().swap(slot.header);
-                Bytes().swap(slot.held);
             }
             written_(head_, slot.offset, slot.length);
             head_++;
@@ -251,6 +363,8 @@ namespace {
 
 // Raw DEFLATE at the best compression, fed in pieces; the output does not
 // depend on how the input is cut, as no flush is asked for before the end.
+// Each thread keeps one and resets it for the next file, which gives the
+// bytes of a fresh one.
 class Deflater {
 public:
     Deflater() {
@@ -258,6 +372,9 @@ public:
             throw BuildError("zlib cannot start deflating");
     }
     ~Deflater() { deflateEnd(&stream_); }
+    void Reset() {
+        if (deflateReset(&stream_) != Z_OK) throw BuildError("zlib cannot start deflating");
+    }
     Deflater(const Deflater&) = delete;
     Deflater& operator=(const Deflater&) = delete;
 
@@ -334,8 +451,10 @@ PackedFile PackFile(const std::string& path, RecordWriter& writer, const EntrySe
     uint64_t deflatedSize = 0;
     if (size > 0) {
         startEncryption();
-        Deflater deflater;
-        Bytes out(std::max<size_t>(chunk, 64));
+        thread_local Deflater deflater;
+        deflater.Reset();
+        // Enough for the whole output of a small file at once.
+        Bytes out(static_cast<size_t>(std::min<uint64_t>(chunk, size + size / 8 + 64)));
         uint32_t readCrc = 0;
         auto output = [&](uint8_t* data, size_t length) {
             deflatedSize += length;

@@ -21,6 +21,9 @@ struct PackLimits {
     size_t readChunk = size_t{1} << 20;       // bytes of a file read, deflated or written at a time
     size_t heldPerRecord = size_t{4} << 20;   // bytes a record waiting for its turn may hold
     size_t recordsAhead = 8;                  // records started past the one whose turn it is
+    // Set: a record waiting for its turn that outgrows heldPerRecord goes on
+    // into a nameless file in this folder, instead of waiting with its thread.
+    std::string spillFolder;
 };
 
 class OrderedRecords;
