@@ -14,6 +14,9 @@ BIN     := $(BUILD)/bin
 BENCH   := $(BUILD)/bench
 FUZZ    := $(BUILD)/fuzz
 JOBS    ?= 2
+# Ninja's progress is one line that a terminal redraws; in a log it would be a
+# line per file, so there it is left out (warnings and errors still show).
+NINJA_QUIET := $(shell [ -t 2 ] || echo '-- --quiet')
 FUZZ_SECONDS ?= 600
 
 .PHONY: setup build test demo clean bench bench-e2e bench-i686 fuzz fuzz-build
@@ -28,20 +31,21 @@ setup:
 build: setup
 	@cmake -S . -B $(WIN32) -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel \
 	    -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-i686.cmake >/dev/null
-	@cmake --build $(WIN32) -j$(JOBS)
+	@cmake --build $(WIN32) -j$(JOBS) $(NINJA_QUIET)
 	@cmake -S . -B $(NATIVE) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUONDA_BIN_DIR=$(CURDIR)/$(BIN) \
 	    -DQUONDA_WIN32_DIR=$(CURDIR)/$(WIN32) -DQUONDA_WINE_BUILD_WIN32=OFF >/dev/null
-	@cmake --build $(NATIVE) -j$(JOBS)
+	@cmake --build $(NATIVE) -j$(JOBS) $(NINJA_QUIET)
 	@cmake -S . -B $(RELEASE) -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUONDA_SANITIZE=OFF -DQUONDA_TESTS=OFF \
 	    -DQUONDA_WIN32_DIR=$(CURDIR)/$(WIN32) >/dev/null
-	@cmake --build $(RELEASE) -j$(JOBS) --target quonda-build
+	@cmake --build $(RELEASE) -j$(JOBS) --target quonda-build $(NINJA_QUIET)
 	@mkdir -p $(BIN)
 	@cp $(RELEASE)/tools/builder/quonda-build $(WIN32)/src/ui/quonda-sfx.exe $(BIN)/
 	@echo "build: $(BIN)/quonda-build and $(BIN)/quonda-sfx.exe"
 
+# The native tests in the background, the Wine tests with a line each, the
+# fuzz regressions; a summary line for each (scripts/run_tests.sh).
 test: build fuzz-build
-	@cd $(NATIVE) && ctest --output-on-failure -j$(JOBS)
-	@cd $(FUZZ) && ctest --output-on-failure -j$(JOBS)
+	@bash scripts/run_tests.sh $(BUILD) $(JOBS)
 
 # The fuzz targets: a clang configuration of the core with libFuzzer, ASan
 # and UBSan. `make test` runs each briefly; `make fuzz` for longer.
@@ -49,7 +53,7 @@ fuzz-build: setup
 	@cmake -S . -B $(FUZZ) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DQUONDA_FUZZ=ON \
 	    -DQUONDA_WIN32_DIR=$(CURDIR)/$(WIN32) >/dev/null
-	@cmake --build $(FUZZ) -j$(JOBS)
+	@cmake --build $(FUZZ) -j$(JOBS) $(NINJA_QUIET)
 
 fuzz: fuzz-build
 	@for pair in inflate_fuzzer:seeds inflate_refill_fuzzer:seeds archive_walk_fuzzer:archive_seeds \

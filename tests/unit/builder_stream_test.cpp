@@ -162,8 +162,9 @@ TEST(BuilderStream, RecordsComeOutInOrderAndTheFirstFailureIsReported) {
             expected.push_back(static_cast<uint8_t>(i));
             expected.insert(expected.end(), i + 1, static_cast<uint8_t>(i));
         }
-        if (c.failing.empty()) EXPECT_EQ(sink.bytes, expected);
-        else EXPECT_EQ(Bytes(sink.bytes.begin(), sink.bytes.begin() + static_cast<std::ptrdiff_t>(expected.size())), expected);
+        // After a failure the records behind it may be in the sink too.
+        const size_t compared = c.failing.empty() ? sink.bytes.size() : std::min(expected.size(), sink.bytes.size());
+        EXPECT_EQ(Bytes(sink.bytes.begin(), sink.bytes.begin() + static_cast<std::ptrdiff_t>(compared)), expected);
     }
 }
 
