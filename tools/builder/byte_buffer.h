@@ -101,8 +101,7 @@ public:
     Bytes Slice(uint64_t offset, uint64_t length) const;
     void CopyTo(uint64_t offset, uint8_t* out, size_t length) const {
         if (reader_) reader_->Read(offset, out, length);
-        else
-            for (size_t i = 0; i < length; i++) out[i] = data_[offset + i];
+        else std::copy(data_ + offset, data_ + offset + length, out);
     }
 
 private:
