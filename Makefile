@@ -1,7 +1,7 @@
 # Entry points for people and CI. Every target installs what is missing first.
 #   make demo   build everything, make a self-extractor from the sample ZIP, run it under Wine
 #   make test   build everything and run every test
-#   make build  build only
+#   make build  build only; the tools for use land in build/bin
 #   make bench  build the benchmarks without sanitizers, optimised, and run them
 #   make bench-e2e  the self-extractor against a zlib reference extractor under Wine
 #   make bench-i686 the decoder built as the stub builds it, and at -O2, against zlib, under Wine
@@ -9,9 +9,14 @@
 BUILD   ?= build
 WIN32   := $(BUILD)/win32
 NATIVE  := $(BUILD)/native
+RELEASE := $(BUILD)/release
+BIN     := $(BUILD)/bin
 BENCH   := $(BUILD)/bench
 FUZZ    := $(BUILD)/fuzz
 JOBS    ?= 2
+# Ninja's progress is one line that a terminal redraws; in a log it would be a
+# line per file, so there it is left out (warnings and errors still show).
+NINJA_QUIET := $(shell [ -t 2 ] || echo '-- --quiet')
 FUZZ_SECONDS ?= 600
 
 .PHONY: setup build test demo clean bench bench-e2e bench-i686 fuzz fuzz-build
@@ -19,17 +24,28 @@ FUZZ_SECONDS ?= 600
 setup:
 	@bash scripts/setup.sh
 
+# Three configurations: the stub (build/win32); the tools and tests with
+# sanitizers (build/native); the builder for use, optimised and without
+# sanitizers (build/release), copied with the stub into build/bin, where the
+# builder finds the stub beside itself.
 build: setup
 	@cmake -S . -B $(WIN32) -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel \
 	    -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-i686.cmake >/dev/null
-	@cmake --build $(WIN32) -j$(JOBS)
-	@cmake -S . -B $(NATIVE) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	@cmake --build $(WIN32) -j$(JOBS) $(NINJA_QUIET)
+	@cmake -S . -B $(NATIVE) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUONDA_BIN_DIR=$(CURDIR)/$(BIN) \
 	    -DQUONDA_WIN32_DIR=$(CURDIR)/$(WIN32) -DQUONDA_WINE_BUILD_WIN32=OFF >/dev/null
-	@cmake --build $(NATIVE) -j$(JOBS)
+	@cmake --build $(NATIVE) -j$(JOBS) $(NINJA_QUIET)
+	@cmake -S . -B $(RELEASE) -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUONDA_SANITIZE=OFF -DQUONDA_TESTS=OFF \
+	    -DQUONDA_WIN32_DIR=$(CURDIR)/$(WIN32) >/dev/null
+	@cmake --build $(RELEASE) -j$(JOBS) --target quonda-build $(NINJA_QUIET)
+	@mkdir -p $(BIN)
+	@cp $(RELEASE)/tools/builder/quonda-build $(WIN32)/src/ui/quonda-sfx.exe $(BIN)/
+	@echo "build: $(BIN)/quonda-build and $(BIN)/quonda-sfx.exe"
 
+# The native tests in the background, the Wine tests with a line each, the
+# fuzz regressions; a summary line for each (scripts/run_tests.sh).
 test: build fuzz-build
-	@cd $(NATIVE) && ctest --output-on-failure -j$(JOBS)
-	@cd $(FUZZ) && ctest --output-on-failure -j$(JOBS)
+	@bash scripts/run_tests.sh $(BUILD) $(JOBS)
 
 # The fuzz targets: a clang configuration of the core with libFuzzer, ASan
 # and UBSan. `make test` runs each briefly; `make fuzz` for longer.
@@ -37,7 +53,7 @@ fuzz-build: setup
 	@cmake -S . -B $(FUZZ) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DQUONDA_FUZZ=ON \
 	    -DQUONDA_WIN32_DIR=$(CURDIR)/$(WIN32) >/dev/null
-	@cmake --build $(FUZZ) -j$(JOBS)
+	@cmake --build $(FUZZ) -j$(JOBS) $(NINJA_QUIET)
 
 fuzz: fuzz-build
 	@for pair in inflate_fuzzer:seeds inflate_refill_fuzzer:seeds archive_walk_fuzzer:archive_seeds \
@@ -77,7 +93,7 @@ $(BENCH_E2E)/call_costs.exe: bench/e2e/call_costs.cpp
 	@i686-w64-mingw32-g++ -std=c++17 -O2 -s -static -o $@ $<
 
 bench-e2e: build $(BENCH_E2E)/reference_unzip.exe $(BENCH_E2E)/window_floor.exe $(BENCH_E2E)/call_costs.exe
-	@python3 bench/e2e/run_e2e.py --builder $(NATIVE)/tools/builder/quonda-build \
+	@python3 bench/e2e/run_e2e.py --builder $(BIN)/quonda-build \
 	    --stub $(WIN32)/src/ui/quonda-sfx.exe --reference $(BENCH_E2E)/reference_unzip.exe \
 	    --window-floor $(BENCH_E2E)/window_floor.exe --call-costs $(BENCH_E2E)/call_costs.exe \
 	    --work $(BENCH_E2E) --rounds $(E2E_ROUNDS) --archives $(E2E_ARCHIVES) --cpu $(E2E_CPU)

@@ -15,7 +15,7 @@ out=$(realpath -m "$demo/unzipped")
 rm -rf "$out"
 target="Z:${out//\//\\}"
 
-"$build/native/tools/builder/quonda-build" \
+"$build/bin/quonda-build" \
     --stub "$build/win32/src/ui/quonda-sfx.exe" --zip tests/fixtures/sample.zip --out "$sfx" \
     --startup-message "This is the Quonda Self-Extractor demo, built from tests/fixtures/sample.zip." \
     --info "Quonda Self-Extractor demo" --folder "$target"

@@ -11,6 +11,7 @@
 
 #include "base/sfx_state.h"
 #include "builder/archive_check.h"
+#include "builder/archive_source.h"
 #include "builder/build_error.h"
 #include "builder/sfx_builder.h"
 #include "builder/zip_archive.h"
@@ -92,6 +93,12 @@ TEST_F(BuilderArchiveBounds, BytesAroundAnArchiveAreDroppedAndTheProgramReadsIt)
             EXPECT_NE(prepared.dropped[i].find(c.dropped[i]), std::string::npos) << prepared.dropped[i];
         EXPECT_TRUE(prepared.problems.empty()) << ::testing::PrintToString(prepared.problems);
         EXPECT_EQ(prepared.zip, clean) << "the archive itself, its offsets from its first byte";
+
+        // The same read from the file as the command reads it, by pieces.
+        const quonda::PreparedSource streamed = quonda::PrepareArchive(quonda::OpenZipFile(input), "");
+        EXPECT_EQ(streamed.dropped, prepared.dropped);
+        EXPECT_TRUE(streamed.problems.empty()) << ::testing::PrintToString(streamed.problems);
+        EXPECT_EQ(streamed.zip.ReadAll(), clean);
 
         InstallArchive(prepared.zip);
         ASSERT_EQ(Run(), 0) << ::testing::PrintToString(BoxTexts());

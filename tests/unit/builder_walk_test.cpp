@@ -160,5 +160,25 @@ TEST(BuilderWalkOutput, TheOutputAndItsTemporaryFilesAreLeftOut) {
                                         "sub/setup.exe.quonda-part-12345678"}));
 }
 
+// The files the builder writes while it walks (a folder's zip, kept in a
+// folder that may be the one walked) are left out by their identity,
+// whatever their names.
+TEST(BuilderWalkOutput, FilesTheBuilderWritesAreLeftOutWhereverTheyLie) {
+    ScratchFolder scratch("walk");
+    const std::string root = scratch.Path();
+    fs::create_directories(root + "/sub");
+    Write(root + "/a.txt", "x");
+    Write(root + "/quonda-build.zip-0badf00d", "being written");
+    Write(root + "/sub/zip-12345678", "being written too");
+    fs::create_hard_link(root + "/a.txt", root + "/sub/b.txt");
+
+    quonda::FolderWalkOptions options;
+    options.note = [](const std::string&) {};
+    options.leftOut = {root + "/sub/../quonda-build.zip-0badf00d", root + "/sub/zip-12345678", root + "/absent"};
+    std::vector<std::string> names;
+    for (const quonda::FolderItem& item : quonda::WalkFolder(root, options)) names.push_back(item.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"a.txt", "sub/", "sub/b.txt"}));
+}
+
 }  // namespace
 }  // namespace quonda_test

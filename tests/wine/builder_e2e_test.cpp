@@ -435,7 +435,9 @@ TEST_F(BuilderTest, CheckListsEveryProblemAndWritesNothing) {
 
 TEST_F(BuilderTest, InstalledBuilderFindsItsInstalledStub) {
     const std::string prefix = folder + "/prefix";
-    Shell("cmake --install '" + std::string(WINE_TEST_DIR) + "' --prefix '" + prefix + "' > /dev/null");
+    // The layout is the one of any configuration; this one has sanitizers.
+    Shell("QUONDA_INSTALL_SANITIZED=1 cmake --install '" + std::string(WINE_TEST_DIR) + "' --prefix '" + prefix +
+          "' > /dev/null");
     ASSERT_TRUE(fs::exists(prefix + "/bin/quonda-build"));
     ASSERT_TRUE(fs::exists(prefix + "/share/quonda/quonda-sfx.exe"));
     const std::string exe = folder + "/setup.exe";

@@ -206,6 +206,10 @@ pid_t WineSession::Spawn(const std::vector<std::string>& argv, const std::string
                          const std::string& errFile, const std::map<std::string, std::string>& environment) {
     pid_t pid = fork();
     if (pid != 0) return pid;
+    // The session's own prefix, server and display, whatever the user's
+    // environment names: WINEPREFIX and DISPLAY are set below; these would
+    // still lead elsewhere.
+    for (const char* name : {"WINESERVER", "WINELOADER", "WINEDLLPATH", "WINEARCH", "WAYLAND_DISPLAY"}) unsetenv(name);
     for (const auto& [name, value] : env_) setenv(name.c_str(), value.c_str(), 1);
     for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
     int in = open("/dev/null", O_RDONLY);

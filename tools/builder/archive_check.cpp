@@ -162,14 +162,14 @@ std::string ByteCount(uint64_t count, const char* kind) {
 
 }  // namespace
 
-PreparedArchive PrepareArchive(const Bytes& input, const std::string& folder) {
-    PreparedArchive prepared;
-    TrimmedZip trimmed = TrimZip(input);
+PreparedSource PrepareArchive(const ArchiveSource& input, const std::string& folder) {
+    PreparedSource prepared;
+    TrimmedSource trimmed = TrimZip(input);
     if (trimmed.leading > 0)
         prepared.dropped.push_back("dropped " + ByteCount(trimmed.leading, "leading") + " in front of the archive's first entry");
     if (trimmed.trailing > 0)
         prepared.dropped.push_back("dropped " + ByteCount(trimmed.trailing, "trailing") + " after the archive's end record");
-    const Bytes& zip = trimmed.zip;
+    const ArchiveSource& zip = trimmed.zip;
     ZipLayout layout = ReadZipLayout(zip);
     std::vector<ZipEntry> entries = ReadZipEntries(zip, layout);
     prepared.rewritten = RewriteReasons(zip, layout, entries);
@@ -182,6 +182,17 @@ PreparedArchive PrepareArchive(const Bytes& input, const std::string& folder) {
     }
     prepared.problems = CheckArchive(entries, folder);
     for (const ZipEntry& entry : entries) prepared.encrypted = prepared.encrypted || (entry.local.flags & kZipFlagEncrypted);
+    return prepared;
+}
+
+PreparedArchive PrepareArchive(const Bytes& zip, const std::string& folder) {
+    PreparedSource source = PrepareArchive(ArchiveSource(zip), folder);
+    PreparedArchive prepared;
+    prepared.zip = source.zip.ReadAll();
+    prepared.dropped = std::move(source.dropped);
+    prepared.rewritten = std::move(source.rewritten);
+    prepared.problems = std::move(source.problems);
+    prepared.encrypted = source.encrypted;
     return prepared;
 }
 

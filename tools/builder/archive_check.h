@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "builder/archive_source.h"
 #include "builder/byte_buffer.h"
 #include "builder/zip_entries.h"
 #include "common/path_rule.h"
@@ -43,6 +44,17 @@ struct PreparedArchive {
 // all, ZIP64 among them), rewrites it when entries need it, and checks the
 // result.
 PreparedArchive PrepareArchive(const Bytes& input, const std::string& folder);
+
+// The same for an archive not held in memory; a rewritten archive takes the
+// entries' data from `zip`, which must stay readable while it is used.
+struct PreparedSource {
+    ArchiveSource zip;
+    std::vector<std::string> dropped;
+    std::vector<std::string> rewritten;
+    std::vector<std::string> problems;
+    bool encrypted = false;
+};
+PreparedSource PrepareArchive(const ArchiveSource& zip, const std::string& folder);
 
 }  // namespace quonda
 

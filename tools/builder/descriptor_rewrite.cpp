@@ -23,7 +23,7 @@ std::string Quoted(const std::string& name) { return "'" + Showable(name) + "'";
 
 }  // namespace
 
-std::vector<std::string> RewriteReasons(const Bytes& zip, const ZipLayout& layout,
+std::vector<std::string> RewriteReasons(const ByteView& zip, const ZipLayout& layout,
                                         const std::vector<ZipEntry>& entries) {
     std::vector<std::string> reasons;
     for (size_t i = 0; i < entries.size(); i++) {
@@ -58,48 +58,54 @@ std::vector<std::string> RewriteReasons(const Bytes& zip, const ZipLayout& layou
     return reasons;
 }
 
-Bytes RewriteForStub(const Bytes& zip, const ZipLayout& layout, const std::vector<ZipEntry>& entries) {
-    Bytes out;
-    out.reserve(zip.size() + entries.size() * kZipDescriptorSize);
+ArchiveSource RewriteForStub(const ArchiveSource& zip, const ZipLayout& layout,
+                             const std::vector<ZipEntry>& entries) {
+    ArchiveSource out;
     std::vector<std::pair<size_t, uint32_t>> moved;  // central header offset -> new local header offset
 
     for (const ZipEntry& entry : entries) {
         if (DataEnd(entry) > layout.centralOffset)
             throw BuildError("the data of entry " + Quoted(entry.name) + " runs into the central directory");
-        if (out.size() > UINT32_MAX) throw BuildError("the rewritten archive would pass 4 GiB");
-        moved.emplace_back(entry.centralHeaderOffset, static_cast<uint32_t>(out.size()));
+        if (out.Size() > UINT32_MAX) throw BuildError("the rewritten archive would pass 4 GiB");
+        moved.emplace_back(entry.centralHeaderOffset, static_cast<uint32_t>(out.Size()));
 
-        const size_t header = out.size();
-        out.insert(out.begin() + static_cast<std::ptrdiff_t>(header),
-                   zip.begin() + static_cast<std::ptrdiff_t>(entry.localHeaderOffset),
-                   zip.begin() + static_cast<std::ptrdiff_t>(DataEnd(entry)));
+        // The header is copied (and mended) here; the data stays where it is.
+        Bytes header = ByteView(zip).Slice(entry.localHeaderOffset, entry.dataOffset - entry.localHeaderOffset);
         if (HasDescriptor(entry)) {
             // Only these entries may leave their local header without the
             // sizes; any other disagreement is for the checks to report.
-            PutU32(out, header + kLocalCrc, entry.central.crc);
-            PutU32(out, header + kLocalCompressedSize, entry.central.compressedSize);
-            PutU32(out, header + kLocalUncompressedSize, entry.central.uncompressedSize);
-            const size_t at = out.size();
-            out.resize(at + kZipDescriptorSize);
-            PutU32(out, at, kZipDescriptorSignature);
-            PutU32(out, at + 4, entry.central.crc);
-            PutU32(out, at + 8, entry.central.compressedSize);
-            PutU32(out, at + 12, entry.central.uncompressedSize);
+            PutU32(header, kLocalCrc, entry.central.crc);
+            PutU32(header, kLocalCompressedSize, entry.central.compressedSize);
+            PutU32(header, kLocalUncompressedSize, entry.central.uncompressedSize);
+        }
+        out.Append(std::move(header));
+        out.AppendRange(zip, entry.dataOffset, DataEnd(entry) - entry.dataOffset);
+        if (HasDescriptor(entry)) {
+            Bytes descriptor(kZipDescriptorSize);
+            PutU32(descriptor, 0, kZipDescriptorSignature);
+            PutU32(descriptor, 4, entry.central.crc);
+            PutU32(descriptor, 8, entry.central.compressedSize);
+            PutU32(descriptor, 12, entry.central.uncompressedSize);
+            out.Append(std::move(descriptor));
         }
     }
 
-    const size_t centralStart = out.size();
+    const size_t centralStart = out.Size();
     if (centralStart > UINT32_MAX) throw BuildError("the rewritten archive would pass 4 GiB");
-    out.insert(out.end(), zip.begin() + layout.centralOffset,
-               zip.begin() + static_cast<std::ptrdiff_t>(layout.endRecordOffset));
+    Bytes central = ByteView(zip).Slice(layout.centralOffset, layout.endRecordOffset - layout.centralOffset);
     for (const auto& [centralHeader, localOffset] : moved)
-        PutU32(out, centralStart + (centralHeader - layout.centralOffset) + kCentralLocalHeaderOffset, localOffset);
+        PutU32(central, (centralHeader - layout.centralOffset) + kCentralLocalHeaderOffset, localOffset);
+    out.Append(std::move(central));
 
-    const size_t end = out.size();
-    out.insert(out.end(), zip.begin() + static_cast<std::ptrdiff_t>(layout.endRecordOffset), zip.end());
-    PutU32(out, end + kEndCentralSize, layout.centralSize);
-    PutU32(out, end + kEndRecordCentralOffset, static_cast<uint32_t>(centralStart));
+    Bytes end = ByteView(zip).Slice(layout.endRecordOffset, zip.Size() - layout.endRecordOffset);
+    PutU32(end, kEndCentralSize, layout.centralSize);
+    PutU32(end, kEndRecordCentralOffset, static_cast<uint32_t>(centralStart));
+    out.Append(std::move(end));
     return out;
+}
+
+Bytes RewriteForStub(const Bytes& zip, const ZipLayout& layout, const std::vector<ZipEntry>& entries) {
+    return RewriteForStub(ArchiveSource(zip), layout, entries).ReadAll();
 }
 
 }  // namespace quonda

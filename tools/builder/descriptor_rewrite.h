@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "builder/archive_source.h"
 #include "builder/byte_buffer.h"
 #include "builder/zip_entries.h"
 
@@ -24,7 +25,7 @@ namespace quonda {
 // Why entries must be rewritten; empty when the stub reads the archive as
 // it is. One line per entry. Throws BuildError when the data of an entry
 // runs into the next record, whatever its flags (overlapping entries).
-std::vector<std::string> RewriteReasons(const Bytes& zip, const ZipLayout& layout,
+std::vector<std::string> RewriteReasons(const ByteView& zip, const ZipLayout& layout,
                                         const std::vector<ZipEntry>& entries);
 
 // The archive in the stub's form (see above): local records back to back in
@@ -32,6 +33,11 @@ std::vector<std::string> RewriteReasons(const Bytes& zip, const ZipLayout& layou
 // with its comment. Throws BuildError when an entry's data runs into the
 // central directory.
 Bytes RewriteForStub(const Bytes& zip, const ZipLayout& layout, const std::vector<ZipEntry>& entries);
+
+// The same for an archive not held in memory: the new headers are held, the
+// entries' data is taken from `zip` by reference.
+ArchiveSource RewriteForStub(const ArchiveSource& zip, const ZipLayout& layout,
+                             const std::vector<ZipEntry>& entries);
 
 }  // namespace quonda
 

@@ -70,12 +70,19 @@ Bytes InputFile::Read(uint64_t offset, uint64_t length) const {
         throw BuildError("cannot read '" + Showable(path_) + "': " + std::to_string(length) + " bytes at offset " +
                          std::to_string(offset) + " lie past its end");
     Bytes bytes(static_cast<size_t>(length));
+    ReadInto(offset, bytes.data(), bytes.size());
+    return bytes;
+}
+
+void InputFile::ReadInto(uint64_t offset, uint8_t* out, size_t length) const {
+    if (offset > size_ || length > size_ - offset)
+        throw BuildError("cannot read '" + Showable(path_) + "': " + std::to_string(length) + " bytes at offset " +
+                         std::to_string(offset) + " lie past its end");
     if (SeekTo(file_.get(), offset) != 0) Fail("read", path_, errno);
-    if (std::fread(bytes.data(), 1, bytes.size(), file_.get()) != bytes.size()) {
+    if (std::fread(out, 1, length, file_.get()) != length) {
         if (std::ferror(file_.get())) Fail("read", path_, errno);
         throw BuildError("cannot read '" + Showable(path_) + "': it became shorter while it was read");
     }
-    return bytes;
 }
 
 Bytes ReadWholeFile(const std::string& path, uint64_t limit) {
@@ -122,9 +129,10 @@ namespace {
 
 // The temporary files that exist, for the handler of SIGINT and SIGTERM,
 // which removes them and then ends the program as the signal would have.
-// A name is set before the count that covers it and lives in the writer's
-// strings until the count goes down again. This is the builder's one piece
-// of global state: a signal handler has no other way to its data.
+// A name is set before the count that covers it and lives in its
+// TemporaryFile until its slot is cleared. This is the builder's one piece
+// of global state: a signal handler has no other way to its data. Temporary
+// files are made and removed on one thread.
 constexpr size_t kMaxTemporaries = 4096;
 const char* volatile gTemporaries[kMaxTemporaries];
 volatile std::sig_atomic_t gTemporaryCount = 0;
@@ -147,10 +155,69 @@ extern "C" void RemoveTemporariesOnSignal(int signal) {
     std::raise(signal);
 }
 
-// Installs the handler for its lifetime and clears the record when it goes.
-class TemporaryFiles {
+// The handler is installed while some temporary file exists.
+class TemporaryRecord {
 public:
-    TemporaryFiles() {
+    static TemporaryRecord& Get() {
+        static TemporaryRecord record;
+        return record;
+    }
+
+    // Creates a file of a new name beginning `base`, exclusively, records it
+    // and returns its descriptor; the name goes into `name`, which must stay
+    // in place until Forget(slot).
+    int Create(const std::string& base, std::string& name, size_t& slot) {
+        size_t free = 0;
+        while (free < static_cast<size_t>(gTemporaryCount) && gTemporaries[free]) free++;
+        if (free >= kMaxTemporaries)
+            throw BuildError("more than " + std::to_string(kMaxTemporaries) + " files to write at once");
+        if (users_++ == 0) Install();
+        std::random_device random;
+        for (int attempt = 0; attempt < 64; attempt++) {
+            char suffix[16];
+            std::snprintf(suffix, sizeof suffix, "-%08x", static_cast<unsigned>(random()));
+            name = base + suffix;
+            // No signal between the creation and the record of the name.
+            Block();
+#ifdef _WIN32
+            const int fd = _open(name.c_str(), _O_RDWR | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+#else
+            const int fd = open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+#endif
+            const int error = errno;
+            if (fd >= 0) {
+                gTemporaries[free] = name.c_str();
+                if (free == static_cast<size_t>(gTemporaryCount)) gTemporaryCount = gTemporaryCount + 1;
+                slot = free;
+            }
+            Unblock();
+            if (fd >= 0) return fd;
+            if (error != EEXIST) {
+                Release();
+                Fail("create", name, error);
+            }
+        }
+        Release();
+        Fail("create", base + "-*", EEXIST);
+    }
+
+    // The file in `slot` is no longer temporary (renamed) or no longer
+    // there (removed).
+    void Forget(size_t slot) {
+        Block();
+        gTemporaries[slot] = nullptr;
+        size_t count = static_cast<size_t>(gTemporaryCount);
+        while (count > 0 && !gTemporaries[count - 1]) count--;
+        gTemporaryCount = static_cast<std::sig_atomic_t>(count);
+        Unblock();
+        Release();
+    }
+
+private:
+    void Release() {
+        if (--users_ == 0) Restore();
+    }
+    void Install() {
 #ifdef _WIN32
         for (size_t i = 0; i < 2; i++) previous_[i] = std::signal(kCleanupSignals[i], RemoveTemporariesOnSignal);
 #else
@@ -162,9 +229,8 @@ public:
         for (size_t i = 0; i < 2; i++) sigaction(kCleanupSignals[i], &action, &previous_[i]);
 #endif
     }
-    ~TemporaryFiles() {
+    void Restore() {
         Block();
-        gTemporaryCount = 0;
 #ifdef _WIN32
         for (size_t i = 0; i < 2; i++) std::signal(kCleanupSignals[i], previous_[i]);
 #else
@@ -172,48 +238,6 @@ public:
 #endif
         Unblock();
     }
-    TemporaryFiles(const TemporaryFiles&) = delete;
-    TemporaryFiles& operator=(const TemporaryFiles&) = delete;
-
-    // Creates a file of a new name beginning `base`, exclusively, records it
-    // and returns its descriptor; the name goes into `name`, which must stay
-    // in place until Forget.
-    int Create(const std::string& base, std::string& name) {
-        if (static_cast<size_t>(gTemporaryCount) >= kMaxTemporaries)
-            throw BuildError("more than " + std::to_string(kMaxTemporaries) + " files to write at once");
-        std::random_device random;
-        for (int attempt = 0; attempt < 64; attempt++) {
-            char suffix[16];
-            std::snprintf(suffix, sizeof suffix, "-%08x", static_cast<unsigned>(random()));
-            name = base + suffix;
-            // No signal between the creation and the record of the name.
-            Block();
-#ifdef _WIN32
-            const int fd = _open(name.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
-#else
-            const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-#endif
-            const int error = errno;
-            if (fd >= 0) {
-                gTemporaries[gTemporaryCount] = name.c_str();
-                gTemporaryCount = gTemporaryCount + 1;
-            }
-            Unblock();
-            if (fd >= 0) return fd;
-            if (error != EEXIST) Fail("create", name, error);
-        }
-        Fail("create", base + "-*", EEXIST);
-    }
-
-    // The recorded files from `first` on are no longer temporary (renamed)
-    // or no longer there (removed).
-    void Forget(size_t first) {
-        Block();
-        if (static_cast<size_t>(gTemporaryCount) > first) gTemporaryCount = static_cast<std::sig_atomic_t>(first);
-        Unblock();
-    }
-
-private:
 #ifdef _WIN32
     void Block() {}
     void Unblock() {}
@@ -229,16 +253,17 @@ private:
     struct sigaction previous_[2];
     sigset_t saved_;
 #endif
+    size_t users_ = 0;
 };
 
-bool WriteAll(int fd, const Bytes& bytes, int& error) {
+bool WriteAll(int fd, const uint8_t* data, size_t length, int& error) {
     size_t done = 0;
-    while (done < bytes.size()) {
-        const size_t chunk = std::min<size_t>(bytes.size() - done, size_t{1} << 30);
+    while (done < length) {
+        const size_t chunk = std::min<size_t>(length - done, size_t{1} << 30);
 #ifdef _WIN32
-        const int wrote = _write(fd, bytes.data() + done, static_cast<unsigned>(chunk));
+        const int wrote = _write(fd, data + done, static_cast<unsigned>(chunk));
 #else
-        const ssize_t wrote = write(fd, bytes.data() + done, chunk);
+        const ssize_t wrote = write(fd, data + done, chunk);
 #endif
         if (wrote < 0 && errno == EINTR) continue;
         if (wrote <= 0) {
@@ -258,44 +283,105 @@ int CloseFile(int fd) {
 #endif
 }
 
+bool SeekFile(int fd, uint64_t offset) {
+#ifdef _WIN32
+    return _lseeki64(fd, static_cast<int64_t>(offset), SEEK_SET) >= 0;
+#else
+    return lseek(fd, static_cast<off_t>(offset), SEEK_SET) >= 0;
+#endif
+}
+
 void RemoveFile(const std::string& name) { std::remove(name.c_str()); }
 
+constexpr size_t kWriteBufferSize = size_t{1} << 20;
+
 }  // namespace
+
+TemporaryFile::TemporaryFile(const std::string& base, const std::string& shownAs)
+    : name_(std::make_unique<std::string>()), shownAs_(shownAs) {
+    fd_ = TemporaryRecord::Get().Create(base, *name_, slot_);
+}
+
+TemporaryFile::~TemporaryFile() {
+    if (fd_ >= 0) CloseFile(fd_);
+    if (!kept_) {
+        RemoveFile(*name_);
+        TemporaryRecord::Get().Forget(slot_);
+    }
+}
+
+void TemporaryFile::Flush() {
+    int error = 0;
+    if (!buffer_.empty() && !WriteAll(fd_, buffer_.data(), buffer_.size(), error)) Fail("write", shownAs_, error);
+    buffer_.clear();
+}
+
+void TemporaryFile::Append(const uint8_t* data, size_t length) {
+    if (fd_ < 0) throw BuildError("cannot write '" + Showable(shownAs_) + "': it is closed");
+    size_ += length;
+    if (buffer_.size() + length <= kWriteBufferSize) {
+        buffer_.insert(buffer_.end(), data, data + length);
+        return;
+    }
+    Flush();
+    int error = 0;
+    if (length >= kWriteBufferSize) {
+        if (!WriteAll(fd_, data, length, error)) Fail("write", shownAs_, error);
+    } else {
+        buffer_.assign(data, data + length);
+    }
+}
+
+void TemporaryFile::WriteAt(uint64_t offset, const uint8_t* data, size_t length) {
+    if (offset > size_ || length > size_ - offset)
+        throw BuildError("cannot write '" + Showable(shownAs_) + "': a write past its end");
+    Flush();
+    int error = 0;
+    if (!SeekFile(fd_, offset) || !WriteAll(fd_, data, length, error) || !SeekFile(fd_, size_))
+        Fail("write", shownAs_, error ? error : errno);
+}
+
+void TemporaryFile::Truncate(uint64_t size) {
+    if (size > size_) throw BuildError("cannot write '" + Showable(shownAs_) + "': a cut past its end");
+    Flush();
+#ifdef _WIN32
+    const bool cut = _chsize_s(fd_, static_cast<int64_t>(size)) == 0;
+#else
+    const bool cut = ftruncate(fd_, static_cast<off_t>(size)) == 0;
+#endif
+    if (!cut || !SeekFile(fd_, size)) Fail("write", shownAs_, errno);
+    size_ = size;
+}
+
+void TemporaryFile::Close() {
+    if (fd_ < 0) return;
+    Flush();
+    const int fd = fd_;
+    fd_ = -1;
+    if (CloseFile(fd) != 0) Fail("write", shownAs_, errno);
+}
+
+void TemporaryFile::MoveTo(const std::string& path) {
+    Close();
+    std::error_code error;
+    std::filesystem::rename(std::filesystem::u8path(*name_), std::filesystem::u8path(path), error);
+    if (error) throw BuildError("cannot write '" + Showable(path) + "': " + error.message());
+    kept_ = true;
+    TemporaryRecord::Get().Forget(slot_);
+}
 
 void WriteFilesTogether(const std::vector<FileToWrite>& files, const std::vector<std::string>& inputs) {
     for (const FileToWrite& file : files) CheckOutputPath(file.path, inputs);
     // Every file is written under a name of its own and renamed when all are
     // complete, so that a failure leaves no partial file, nor a damaged
     // earlier one.
-    TemporaryFiles temporaries;
-    std::vector<std::string> names(files.size());  // never resized: the record points into it
-    size_t created = 0;
-    try {
-        for (; created < files.size(); created++) {
-            const int fd = temporaries.Create(files[created].path + kTemporaryNameMark, names[created]);
-            int error = 0;
-            const bool written = WriteAll(fd, *files[created].bytes, error);
-            if (CloseFile(fd) != 0 && written) error = errno;
-            if (!written || error != 0) {
-                created++;  // this one is removed with the others
-                Fail("write", files[created - 1].path, error);
-            }
-        }
-    } catch (...) {
-        for (size_t i = 0; i < created; i++) RemoveFile(names[i]);
-        temporaries.Forget(0);
-        throw;
+    std::vector<std::unique_ptr<TemporaryFile>> temporaries;
+    for (const FileToWrite& file : files) {
+        temporaries.push_back(std::make_unique<TemporaryFile>(file.path + kTemporaryNameMark, file.path));
+        temporaries.back()->Append(file.bytes->data(), file.bytes->size());
+        temporaries.back()->Close();
     }
-    for (size_t i = 0; i < files.size(); i++) {
-        std::error_code error;
-        std::filesystem::rename(std::filesystem::u8path(names[i]), std::filesystem::u8path(files[i].path), error);
-        if (error) {
-            for (size_t j = i; j < files.size(); j++) RemoveFile(names[j]);
-            temporaries.Forget(0);
-            throw BuildError("cannot write '" + Showable(files[i].path) + "': " + error.message());
-        }
-    }
-    temporaries.Forget(0);
+    for (size_t i = 0; i < files.size(); i++) temporaries[i]->MoveTo(files[i].path);
 }
 
 void WriteWholeFile(const std::string& path, const Bytes& bytes, const std::vector<std::string>& inputs) {

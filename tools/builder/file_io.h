@@ -33,6 +33,8 @@ public:
     uint64_t Size() const { return size_; }
     // Exactly `length` bytes from `offset`; throws when the file ends first.
     Bytes Read(uint64_t offset, uint64_t length) const;
+    // The same into `out`.
+    void ReadInto(uint64_t offset, uint8_t* out, size_t length) const;
 
 private:
     struct Closer {
@@ -64,6 +66,39 @@ void WriteWholeFile(const std::string& path, const Bytes& bytes, const std::vect
 // The temporary file of an output is named the output's name, this mark, a
 // "-" and eight hexadecimal digits.
 constexpr char kTemporaryNameMark[] = ".quonda-part";
+
+// A file of a new name beginning `base`, created exclusively (a link or file
+// planted under any name is never opened) and removed again when the object
+// goes, after a failure, or on SIGINT or SIGTERM, unless it was moved to its
+// final name. Failures name the file as `shownAs`, the output it becomes.
+class TemporaryFile : public ByteSink {
+public:
+    TemporaryFile(const std::string& base, const std::string& shownAs);
+    ~TemporaryFile() override;
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+    const std::string& Name() const { return *name_; }
+    void Append(const uint8_t* data, size_t length) override;
+    void WriteAt(uint64_t offset, const uint8_t* data, size_t length) override;
+    void Truncate(uint64_t size) override;
+    uint64_t Size() const override { return size_; }
+    // Writes what is buffered and closes the file; it can be read by name then.
+    void Close();
+    // Closes the file and renames it to `path`: it is no longer temporary.
+    void MoveTo(const std::string& path);
+
+private:
+    void Flush();
+
+    std::unique_ptr<std::string> name_;  // stays in place: the signal handler reads it
+    std::string shownAs_;
+    int fd_ = -1;
+    size_t slot_ = 0;
+    uint64_t size_ = 0;
+    Bytes buffer_;
+    bool kept_ = false;
+};
 
 struct FileToWrite {
     std::string path;

@@ -70,6 +70,8 @@ public:
             outputFolder_ = IdentityOf(parent.empty() ? fs::path(".") : parent);
             temporaryPrefix_ = output.filename().u8string() + kTemporaryNameMark + "-";
         }
+        for (const std::string& path : options.leftOut)
+            if (const std::optional<Identity> identity = IdentityOf(fs::u8path(path))) leftOut_.insert(*identity);
     }
 
     void Run() {
@@ -88,10 +90,12 @@ private:
         else std::fprintf(stderr, "quonda-build: %s\n", line.c_str());
     }
 
-    // The output, or a temporary file beside it: `folder` is the identity
+    // The output, a temporary file beside it, or a file the builder is
+    // writing (options_.leftOut): `folder` is the identity
     // of the folder the path is in.
     bool IsOutput(const fs::path& path, const std::optional<Identity>& identity, const Identity* folder) const {
         if (output_ && identity == output_) return true;
+        if (identity && leftOut_.count(*identity)) return true;
         const std::string name = path.filename().u8string();
         return outputFolder_ && folder && *folder == *outputFolder_ &&
                name.compare(0, temporaryPrefix_.size(), temporaryPrefix_) == 0;
@@ -165,6 +169,7 @@ private:
     std::optional<Identity> output_;
     std::optional<Identity> outputFolder_;
     std::string temporaryPrefix_;
+    std::set<Identity> leftOut_;
     std::set<Identity> notedOutside_;  // links, by their own identity
     std::set<Identity> notedLoops_;
 };

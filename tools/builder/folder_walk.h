@@ -31,6 +31,9 @@ struct FolderWalkOptions {
     // temporary files written beside it (file_io.h), which an earlier run
     // may have left.
     std::string output;
+    // Files the builder writes while it walks (the folder's own zip in a
+    // temporary file), left out by their identity wherever they lie.
+    std::vector<std::string> leftOut;
     // Gets each note on a link, one line without a line end; unset: the
     // notes go to standard error.
     std::function<void(const std::string&)> note;

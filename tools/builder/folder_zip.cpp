@@ -2,9 +2,10 @@
 #include "builder/folder_zip.h"
 
 #include <sys/stat.h>
-#include <zlib.h>
 
 #include <algorithm>
+#include <array>
+#include <optional>
 #include <cerrno>
 #include <ctime>
 #include <filesystem>
@@ -13,6 +14,7 @@
 
 #include "builder/file_io.h"
 #include "builder/folder_walk.h"
+#include "builder/parallel_deflate.h"
 #include "builder/secure_random.h"
 #include "builder/showable.h"
 #include "builder/zip_archive.h"
@@ -42,23 +44,6 @@ int64_t ModificationTime(const fs::path& path) {
     if (stat(path.u8string().c_str(), &info) != 0)
         Fail("read the time of", path, std::error_code(errno, std::generic_category()));
     return static_cast<int64_t>(info.st_mtime);
-}
-
-// Raw DEFLATE at the best compression; the bytes depend only on the input.
-Bytes Deflate(const Bytes& data) {
-    z_stream stream{};
-    if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-        throw BuildError("zlib cannot start deflating");
-    Bytes out(deflateBound(&stream, static_cast<uLong>(data.size())));
-    stream.next_in = const_cast<Bytef*>(data.data());
-    stream.avail_in = static_cast<uInt>(data.size());
-    stream.next_out = out.data();
-    stream.avail_out = static_cast<uInt>(out.size());
-    const int result = deflate(&stream, Z_FINISH);
-    out.resize(stream.total_out);
-    deflateEnd(&stream);
-    if (result != Z_STREAM_END) throw BuildError("zlib could not deflate a file");
-    return out;
 }
 
 void Append16(Bytes& out, uint16_t value) {
@@ -109,59 +94,76 @@ uint32_t DosDateTime(int64_t unixSeconds) {
     return date << 16 | clock;
 }
 
-Bytes ZipFolder(const std::string& folder, const FolderZipOptions& options) {
+void ZipFolderTo(const std::string& folder, const FolderZipOptions& options, ByteSink& sink) {
     const fs::path root = fs::u8path(folder);
     const std::vector<FolderItem> items = WalkFolder(root, options.walk);
     const size_t fileCount = static_cast<size_t>(
         std::count_if(items.begin(), items.end(), [](const FolderItem& i) { return i.name.back() != '/'; }));
 
-    Bytes out;
-    std::vector<Written> written;
-    size_t filesDone = 0;
-    for (const FolderItem& item : items) {
-        Written w{};
+    // The encryption headers' random bytes are drawn first, in the order of
+    // the files, so that a given source gives the same bytes however many
+    // threads pack the files.
+    std::vector<std::array<uint8_t, 11>> random;
+    if (options.password) {
+        for (const FolderItem& item : items) {
+            if (item.name.back() == '/') continue;
+            random.emplace_back();
+            if (options.random) options.random(random.back().data(), 11);
+            else FillSecureRandom(random.back().data(), 11);
+        }
+    }
+    std::vector<size_t> fileNumber(items.size());  // among the files, for the random bytes
+    for (size_t i = 0, files = 0; i < items.size(); i++)
+        if (items[i].name.back() != '/') fileNumber[i] = files++;
+
+    std::vector<Written> written(items.size());
+    const uint64_t archiveStart = sink.Size();
+    const auto make = [&](size_t index, RecordWriter& writer) {
+        const FolderItem& item = items[index];
+        Written& w = written[index];
         w.name = item.name;
         w.flags = IsAscii(item.name) ? 0 : kZipFlagUtf8;
         w.dosDateTime = DosDateTime(ModificationTime(item.path));
-        Bytes stored;
+        writer.Begin(kZipLocalHeaderSize + w.name.size());
         if (item.name.back() == '/') {
             w.version = kVersionStored;
             w.externalAttributes = kDosDirectoryAttribute;
         } else {
-            const Bytes data = ReadWholeFile(item.path.u8string());
-            if (data.size() > UINT32_MAX)
-                throw BuildError("'" + item.path.u8string() + "' is larger than 4 GiB, which needs ZIP64");
-            w.crc = static_cast<uint32_t>(crc32(0, data.data(), static_cast<uInt>(data.size())));
-            w.uncompressedSize = static_cast<uint32_t>(data.size());
-            Bytes deflated = data.empty() ? Bytes() : Deflate(data);
-            const bool deflate = !data.empty() && deflated.size() < data.size();
-            w.method = deflate ? kZipMethodDeflated : kZipMethodStored;
-            w.version = deflate ? kVersionDeflated : kVersionStored;
-            stored = deflate ? std::move(deflated) : data;
+            std::optional<EntrySecret> secret;
+            if (options.password)
+                secret = EntrySecret{&*options.password,
+                                     reinterpret_cast<const uint8_t(*)[11]>(random[fileNumber[index]].data())};
+            const PackedFile packed =
+                PackFile(item.path.u8string(), writer, secret ? &*secret : nullptr, options.limits.readChunk);
+            w.crc = packed.crc;
+            w.uncompressedSize = packed.size;
+            w.method = packed.deflated ? kZipMethodDeflated : kZipMethodStored;
+            w.version = packed.deflated ? kVersionDeflated : kVersionStored;
             if (options.password) {
-                uint8_t random[11];
-                if (options.random) options.random(random, sizeof random);
-                else FillSecureRandom(random, sizeof random);
-                stored = EncryptEntry(*options.password, random, w.crc, stored);
                 w.flags |= kZipFlagEncrypted;
                 w.version = kVersionDeflated;
             }
-            w.compressedSize = static_cast<uint32_t>(stored.size());
+            w.compressedSize = packed.storedSize;
         }
-        if (out.size() > UINT32_MAX - kZipLocalHeaderSize - w.name.size() - stored.size())
+        Bytes header;
+        Append32(header, kZipLocalHeaderSignature);
+        AppendCommonFields(header, w);
+        Append16(header, 0);  // extra field length
+        header.insert(header.end(), w.name.begin(), w.name.end());
+        writer.Finish(header);
+    };
+    size_t filesDone = 0;
+    const auto placed = [&](size_t index, uint64_t offset, uint64_t length) {
+        if (offset - archiveStart + length > UINT32_MAX)
             throw BuildError("the archive would be larger than 4 GiB, which needs ZIP64");
-        w.localOffset = static_cast<uint32_t>(out.size());
-        Append32(out, kZipLocalHeaderSignature);
-        AppendCommonFields(out, w);
-        Append16(out, 0);  // extra field length
-        out.insert(out.end(), w.name.begin(), w.name.end());
-        out.insert(out.end(), stored.begin(), stored.end());
-        written.push_back(w);
-        if (item.name.back() != '/' && options.progress) options.progress(++filesDone, fileCount);
-    }
+        written[index].localOffset = static_cast<uint32_t>(offset - archiveStart);
+        if (items[index].name.back() != '/' && options.progress) options.progress(++filesDone, fileCount);
+    };
+    WriteRecordsInOrder(items.size(), sink, options.limits, make, placed);
     if (written.size() > 0xFFFE) throw BuildError("the folder holds more than 65534 entries, which needs ZIP64");
 
-    const uint32_t centralOffset = static_cast<uint32_t>(out.size());
+    Bytes out;
+    const uint64_t centralStart = sink.Size() - archiveStart;
     for (const Written& w : written) {
         Append32(out, kZipCentralHeaderSignature);
         Append16(out, w.version);  // made by: MS-DOS, this version
@@ -174,9 +176,10 @@ Bytes ZipFolder(const std::string& folder, const FolderZipOptions& options) {
         Append32(out, w.localOffset);
         out.insert(out.end(), w.name.begin(), w.name.end());
     }
-    if (out.size() > UINT32_MAX - kZipEndRecordSize)
+    if (centralStart + out.size() > UINT32_MAX - kZipEndRecordSize)
         throw BuildError("the archive would be larger than 4 GiB, which needs ZIP64");
-    const uint32_t centralSize = static_cast<uint32_t>(out.size()) - centralOffset;
+    const uint32_t centralOffset = static_cast<uint32_t>(centralStart);
+    const uint32_t centralSize = static_cast<uint32_t>(out.size());
     Append32(out, kZipEndRecordSignature);
     Append16(out, 0);
     Append16(out, 0);
@@ -185,7 +188,13 @@ Bytes ZipFolder(const std::string& folder, const FolderZipOptions& options) {
     Append32(out, centralSize);
     Append32(out, centralOffset);
     Append16(out, 0);
-    return out;
+    sink.Append(out.data(), out.size());
+}
+
+Bytes ZipFolder(const std::string& folder, const FolderZipOptions& options) {
+    MemorySink sink;
+    ZipFolderTo(folder, options, sink);
+    return std::move(sink.bytes);
 }
 
 }  // namespace quonda

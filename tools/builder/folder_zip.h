@@ -17,6 +17,7 @@
 
 #include "builder/byte_buffer.h"
 #include "builder/folder_walk.h"
+#include "builder/parallel_deflate.h"
 
 namespace quonda {
 
@@ -24,14 +25,22 @@ struct FolderZipOptions {
     std::optional<std::string> password;  // set: encrypt every file
     // Where the encryption headers' random bytes come from; unset: FillSecureRandom.
     std::function<void(uint8_t*, size_t)> random;
-    // Called after each file with the count done and the count in all.
+    // Called after each file with the count done and the count in all, in
+    // order, on one thread at a time.
     std::function<void(size_t, size_t)> progress;
     FolderWalkOptions walk;  // what is left out, where the notes on links go
+    // Threads and memory of the packing; the bytes do not depend on them.
+    PackLimits limits;
 };
 
 // Throws BuildError for what the walk refuses (folder_walk.h), a file that
 // cannot be read and a file over 4 GiB.
 Bytes ZipFolder(const std::string& folder, const FolderZipOptions& options);
+
+// The same archive appended to `sink` as it is made, its files packed on
+// several threads at once (see parallel_deflate.h): the memory it takes
+// does not grow with the folder.
+void ZipFolderTo(const std::string& folder, const FolderZipOptions& options, ByteSink& sink);
 
 // The DOS date (high half) and time (low half) of a time in local time;
 // times before 1980 become 1980-01-01 00:00:00, times after 2107 the last

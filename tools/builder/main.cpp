@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "builder/file_io.h"
 #include "builder/folder_zip.h"
 #include "builder/inspect.h"
+#include "builder/output_stream.h"
 #include "builder/sfx_builder.h"
 #include "builder/showable.h"
 #include "builder/spanned_set.h"
@@ -43,14 +45,23 @@ bool IsFolder(const std::string& path) {
     return std::filesystem::is_directory(std::filesystem::u8path(path), error);
 }
 
-// The archive's bytes: the ZIP file read by its structure, or the folder
-// zipped. Anything else (a device, a pipe) is refused before it is read.
-Bytes ReadInput(const CommandLine& line) {
+// The archive: the ZIP file, checked by its structure and read as it is
+// used, or the folder zipped into a temporary file of a name beginning
+// `scratch` (failures name it `shownAs`). Anything else (a device, a pipe) is
+// refused before it is read.
+struct Input {
+    std::unique_ptr<ZippedFolder> folder;
+    ArchiveSource zip;
+};
+
+Input OpenInput(const CommandLine& line, const std::string& scratch, const std::string& shownAs) {
+    Input input;
     if (!IsFolder(line.zipPath)) {
         if (line.password)
             throw BuildError("the password options encrypt the files of a folder; a ZIP archive keeps the "
                              "encryption it was made with");
-        return ReadZipFile(line.zipPath);
+        input.zip = OpenZipFile(line.zipPath);
+        return input;
     }
     FolderZipOptions options;
     if (line.password) options.password = ReadPassword(*line.password);
@@ -63,7 +74,16 @@ Bytes ReadInput(const CommandLine& line) {
             if (done == total) std::fputs("\n", stderr);
         };
     }
-    return ZipFolder(line.zipPath, options);
+    input.folder = std::make_unique<ZippedFolder>(line.zipPath, options, scratch, shownAs);
+    input.zip = input.folder->Zip();
+    return input;
+}
+
+// Where a zipped folder is kept while there is no output beside which to keep it.
+std::string TemporaryZipBase() {
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::temp_directory_path(error);
+    return ((error ? std::filesystem::path(".") : folder) / "quonda-build.zip").u8string();
 }
 
 std::string Listed(const std::vector<std::string>& lines) {
@@ -83,9 +103,9 @@ void Print(std::FILE* stream, const std::string& text) { std::fputs(ShowableLine
 
 int Check(const CommandLine& line) {
     const std::string input = Showable(line.zipPath);
-    Bytes zip;
+    Input zip;
     try {
-        zip = ReadInput(line);
+        zip = OpenInput(line, TemporaryZipBase(), TemporaryZipBase());
     } catch (const ZipLayoutError& error) {
         // A file that cannot be read is an error, not a problem of it; one
         // that is no archive the stub can hold is a problem.
@@ -95,9 +115,9 @@ int Check(const CommandLine& line) {
         Print(stdout, input + ": " + Counted(error.Problems().size(), "problem") + ":" + Listed(error.Problems()) + "\n");
         return kExitFailed;
     }
-    PreparedArchive prepared;
+    PreparedSource prepared;
     try {
-        prepared = PrepareArchive(zip, line.options.folder);
+        prepared = PrepareArchive(zip.zip, line.options.folder);
     } catch (const BuildError& error) {
         Print(stdout, input + ": " + error.what() + "\n");
         return kExitFailed;
@@ -131,9 +151,13 @@ int Build(const CommandLine& line, const char* argv0) {
     const Bytes stub = ReadWholeFile(stubPath);
     // --skip-checks puts the archive behind the program exactly as given, so
     // that tests can see what the program itself does with a hostile one.
-    PreparedArchive prepared;
-    if (line.skipChecks) prepared.zip = ReadInput(line);
-    else prepared = PrepareArchive(ReadInput(line), line.options.folder);
+    // A folder is zipped beside the output, where there is room for it, under
+    // a temporary name of the output (one that a later walk leaves out too).
+    const std::string scratch = line.span ? TemporaryZipBase() : line.outPath + kTemporaryNameMark;
+    const Input input = OpenInput(line, scratch, line.span ? scratch : line.outPath);
+    PreparedSource prepared;
+    if (line.skipChecks) prepared.zip = input.zip;
+    else prepared = PrepareArchive(input.zip, line.options.folder);
     if (!prepared.problems.empty())
         throw BuildError("the self-extractor could not extract this archive, so nothing was written:" +
                          Listed(prepared.problems) + "\n(quonda-build check lists them without building)");
@@ -157,13 +181,13 @@ int Build(const CommandLine& line, const char* argv0) {
                    stderr);
     }
     if (line.span) {
-        const std::vector<Disk> disks = BuildSpannedSet(stub, prepared.zip, options, *line.span);
+        const std::vector<Disk> disks = BuildSpannedSet(stub, prepared.zip.ReadAll(), options, *line.span);
         WriteSpannedSet(disks, line.outPath, inputs);
         Print(stdout, "quonda-build: " + std::to_string(disks.size()) + " disk" + (disks.size() == 1 ? "" : "s") +
                           " in " + line.outPath + "\n");
         return 0;
     }
-    WriteWholeFile(line.outPath, BuildSelfExtractor(stub, prepared.zip, options), inputs);
+    WriteSelfExtractor(LayOutSelfExtractor(stub, prepared.zip, options), line.outPath, inputs);
     return 0;
 }
 

@@ -29,7 +29,7 @@ std::string RunProgramName(const std::string& command) {
     return command.substr(0, command.find(' '));
 }
 
-void CheckRunCommand(const std::string& command, const Bytes& zip, const ZipLayout& layout) {
+void CheckRunCommand(const std::string& command, const ByteView& zip, const ZipLayout& layout) {
     if (command.size() > kRunCommandMax)
         throw BuildError("--run: the command is longer than " + std::to_string(kRunCommandMax) + " characters");
     const std::string program = RunProgramName(command);
@@ -42,9 +42,10 @@ void CheckRunCommand(const std::string& command, const Bytes& zip, const ZipLayo
     for (const ZipCentralEntry& entry : layout.entries) {
         const size_t header = entry.headerOffset;
         if (header + kCentralName > zip.size()) continue;
-        const size_t length = zip[header + kCentralNameLength] | (zip[header + kCentralNameLength + 1] << 8);
+        const size_t length = GetU16(zip, header + kCentralNameLength);
         if (header + kCentralName + length > zip.size()) continue;
-        const std::string name(reinterpret_cast<const char*>(zip.data()) + header + kCentralName, length);
+        const Bytes bytes = zip.Slice(header + kCentralName, length);
+        const std::string name(bytes.begin(), bytes.end());
         if (Folded(name) == wanted) return;
     }
     throw BuildError("--run: the archive has no file '" + Showable(program) +

@@ -19,7 +19,7 @@ std::string RunProgramName(const std::string& command);
 
 // Throws BuildError unless the command names a file entry of the archive by
 // a relative path (either separator, any case, as Windows finds it).
-void CheckRunCommand(const std::string& command, const Bytes& zip, const ZipLayout& layout);
+void CheckRunCommand(const std::string& command, const ByteView& zip, const ZipLayout& layout);
 
 }  // namespace quonda
 

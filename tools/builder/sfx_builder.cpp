@@ -41,6 +41,20 @@ size_t CheckStub(const Bytes& stub, const PeImage& image) {
     throw BuildError("the stub's StubHeader is not inside the raw data of any section");
 }
 
+// RelocateZip over the held bytes from the central directory on; the
+// entries before it do not change.
+ArchiveSource RelocatedZip(const ArchiveSource& zip, const ZipLayout& layout, uint32_t shift) {
+    Bytes tail = ByteView(zip).Slice(layout.centralOffset, zip.Size() - layout.centralOffset);
+    ZipLayout rebased = layout;
+    for (ZipCentralEntry& entry : rebased.entries) entry.headerOffset -= layout.centralOffset;
+    rebased.endRecordOffset -= layout.centralOffset;
+    RelocateZip(tail, rebased, shift);
+    ArchiveSource moved;
+    moved.AppendRange(zip, 0, layout.centralOffset);
+    moved.Append(std::move(tail));
+    return moved;
+}
+
 }  // namespace
 
 bool HasEnvironmentVariable(const std::string& folder) {
@@ -69,7 +83,7 @@ std::string DescribeBuild(const BuildOptions& options, size_t entryCount, uint64
            " bytes); flags " + Hex32(flags) + "; " + crcModes[mode] + ".";
 }
 
-CheckedInputs CheckInputs(const Bytes& stub, const Bytes& zip, const BuildOptions& options) {
+CheckedInputs CheckInputs(const Bytes& stub, const ByteView& zip, const BuildOptions& options) {
     CheckedInputs checked;
     checked.image = ParsePeImage(stub);
     checked.headerOffset = CheckStub(stub, checked.image);
@@ -98,7 +112,7 @@ void SealStub(Bytes& file, size_t headerOffset, const StubHeaderValues& values, 
     }
 }
 
-Bytes BuildSelfExtractor(const Bytes& stub, const Bytes& zip, const BuildOptions& options) {
+SelfExtractorParts LayOutSelfExtractor(const Bytes& stub, const ArchiveSource& zip, const BuildOptions& options) {
     const uint32_t flags = EffectiveFlags(options);
     if (flags & (SFXF_SPANNED | SFXF_SPAN_EXE))
         throw BuildError("a single file cannot be a spanned set; leave out the flags " +
@@ -112,25 +126,24 @@ Bytes BuildSelfExtractor(const Bytes& stub, const Bytes& zip, const BuildOptions
 
     // The payload section: the TextBlock, the archive right behind it, and
     // zeros up to the file alignment.
-    const uint64_t payloadLength = uint64_t{textBlock.size()} + zip.size();
+    const uint64_t payloadLength = uint64_t{textBlock.size()} + zip.Size();
     const uint64_t rawSize = AlignUp(payloadLength, image.fileAlignment);
     if (image.rawEnd + rawSize > kMaxOutputSize)
         throw BuildError("the self-extractor would be larger than 2 GiB");
     const uint32_t textBlockOffset = image.rawEnd;
     const uint32_t zipDataOffset = textBlockOffset + static_cast<uint32_t>(textBlock.size());
 
-    Bytes out = stub;
+    SelfExtractorParts parts;
+    parts.head = stub;
     // The stub reads the payload from its file, never through memory: the
     // section maps at most one page, so the loader does not map (under Wine:
     // read) the whole archive at start-up, whatever its size.
     const uint32_t mappedSize = static_cast<uint32_t>(std::min<uint64_t>(payloadLength, image.sectionAlignment));
-    AppendSectionHeader(out, image, kPayloadSectionName, mappedSize,
+    AppendSectionHeader(parts.head, image, kPayloadSectionName, mappedSize,
                         static_cast<uint32_t>(rawSize), kPayloadSectionCharacteristics);
-    out.insert(out.end(), textBlock.begin(), textBlock.end());
-    Bytes movedZip = zip;
-    RelocateZip(movedZip, layout, zipDataOffset);
-    out.insert(out.end(), movedZip.begin(), movedZip.end());
-    out.resize(textBlockOffset + rawSize, 0);
+    parts.head.insert(parts.head.end(), textBlock.begin(), textBlock.end());
+    parts.zip = RelocatedZip(zip, layout, zipDataOffset);
+    parts.padding = rawSize - payloadLength;
 
     StubHeaderValues values;
     values.zipDataOffset = zipDataOffset;
@@ -139,7 +152,17 @@ Bytes BuildSelfExtractor(const Bytes& stub, const Bytes& zip, const BuildOptions
     values.totalSize = static_cast<uint32_t>(layout.totalUncompressed);
     values.flags = flags;
     values.entryPoint = image.entryPoint;
-    SealStub(out, checked.headerOffset, values, options.crc);
+    // The header and the CRC lie before the archive: in the head.
+    SealStub(parts.head, checked.headerOffset, values, options.crc);
+    return parts;
+}
+
+Bytes BuildSelfExtractor(const Bytes& stub, const Bytes& zip, const BuildOptions& options) {
+    const SelfExtractorParts parts = LayOutSelfExtractor(stub, ArchiveSource(zip), options);
+    Bytes out = parts.head;
+    out.reserve(out.size() + parts.zip.Size() + parts.padding);
+    parts.zip.WriteTo([&out](const uint8_t* data, size_t length) { out.insert(out.end(), data, data + length); });
+    out.resize(out.size() + parts.padding, 0);
     return out;
 }
 

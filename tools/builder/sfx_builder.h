@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "builder/archive_source.h"
 #include "builder/build_error.h"
 #include "builder/byte_buffer.h"
 #include "builder/pe_image.h"
@@ -65,7 +66,7 @@ struct CheckedInputs {
 
 // The first step: checks the stub and the archive and encodes the texts.
 // Throws BuildError for anything the stub cannot use.
-CheckedInputs CheckInputs(const Bytes& stub, const Bytes& zip, const BuildOptions& options);
+CheckedInputs CheckInputs(const Bytes& stub, const ByteView& zip, const BuildOptions& options);
 
 // The last step: writes the completed StubHeader at headerOffset and then,
 // unless crc is None, the stub CRC up to values.zipDataOffset (from where
@@ -78,6 +79,17 @@ void SealStub(Bytes& file, size_t headerOffset, const StubHeaderValues& values, 
 // (archive_check.h) first, which puts it in the form the stub reads and
 // lists what the stub would still refuse.
 Bytes BuildSelfExtractor(const Bytes& stub, const Bytes& zip, const BuildOptions& options);
+
+// The same build for an archive not held in memory, as the parts the file is
+// written from: `head` (the stub with its section header, TextBlock and
+// completed StubHeader), then `zip` (the archive with its offsets moved),
+// then `padding` zero bytes.
+struct SelfExtractorParts {
+    Bytes head;
+    ArchiveSource zip;
+    uint64_t padding = 0;
+};
+SelfExtractorParts LayOutSelfExtractor(const Bytes& stub, const ArchiveSource& zip, const BuildOptions& options);
 
 }  // namespace quonda
 

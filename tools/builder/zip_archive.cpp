@@ -102,7 +102,7 @@ void CheckCentralPlacement(uint64_t end, uint32_t centralSize, uint32_t centralO
 
 // Local records that share bytes would be extracted, or copied by a
 // rewrite, once for every central header that names them.
-void RefuseOverlaps(const Bytes& zip, const std::vector<ZipCentralEntry>& entries) {
+void RefuseOverlaps(const ByteView& zip, const std::vector<ZipCentralEntry>& entries) {
     std::vector<std::pair<uint64_t, uint64_t>> records;  // local header: start, end of its name and extra field
     records.reserve(entries.size());
     for (const ZipCentralEntry& entry : entries) {
@@ -121,7 +121,7 @@ void RefuseOverlaps(const Bytes& zip, const std::vector<ZipCentralEntry>& entrie
                                        " (overlapping entries)");
 }
 
-void CheckLocalHeader(const Bytes& zip, const ZipCentralEntry& entry, uint32_t centralOffset) {
+void CheckLocalHeader(const ByteView& zip, const ZipCentralEntry& entry, uint32_t centralOffset) {
     const uint32_t at = entry.localHeaderOffset;
     if (uint64_t{at} + kZipLocalHeaderSize > centralOffset ||
         GetU32(zip, at) != kZipLocalHeaderSignature)
@@ -140,7 +140,7 @@ void CheckLocalHeader(const Bytes& zip, const ZipCentralEntry& entry, uint32_t c
 
 }  // namespace
 
-bool HasZip64Extra(const Bytes& zip, size_t extra, size_t length) {
+bool HasZip64Extra(const ByteView& zip, size_t extra, size_t length) {
     for (size_t at = extra; at + 4 <= extra + length;) {
         if (GetU16(zip, at) == kZip64ExtraId) return true;
         at += 4 + GetU16(zip, at + 2);
@@ -148,9 +148,12 @@ bool HasZip64Extra(const Bytes& zip, size_t extra, size_t length) {
     return false;
 }
 
-ZipLayout ReadZipLayout(const Bytes& zip) {
+ZipLayout ReadZipLayout(const ByteView& zip) {
     ZipLayout layout{};
-    layout.endRecordOffset = static_cast<size_t>(FindEndRecord(zip, 0, zip.size()));
+    // The end record lies in the last bytes: only they are looked at.
+    const size_t tailStart = zip.size() - std::min<size_t>(zip.size(), kZipEndRecordSize + kMaxCommentLength);
+    layout.endRecordOffset =
+        static_cast<size_t>(FindEndRecord(zip.Slice(tailStart, zip.size() - tailStart), tailStart, zip.size()));
     const size_t end = layout.endRecordOffset;
     if (end >= kZip64LocatorSize && GetU32(zip, end - kZip64LocatorSize) == kZip64LocatorSignature)
         RefuseZip64();
@@ -210,8 +213,7 @@ ZipLayout ReadZipLayout(const Bytes& zip) {
     return layout;
 }
 
-Bytes ReadZipFile(const std::string& path) {
-    const InputFile file(path);
+uint64_t CheckZipFile(const InputFile& file) {
     const uint64_t size = file.Size();
     const uint64_t tailLength = std::min<uint64_t>(size, kZipEndRecordSize + kMaxCommentLength);
     const Bytes tail = file.Read(size - tailLength, tailLength);
@@ -227,24 +229,31 @@ Bytes ReadZipFile(const std::string& path) {
         RefuseZip64();
     CheckCentralPlacement(end, GetU32(tail, record + kEndCentralSize), GetU32(tail, record + kEndRecordCentralOffset),
                           true);
-    Bytes zip = file.Read(0, size - tailLength);
-    zip.insert(zip.end(), tail.begin(), tail.end());
-    return zip;
+    return size;
 }
 
-TrimmedZip TrimZip(const Bytes& file) {
-    TrimmedZip trimmed;
+Bytes ReadZipFile(const std::string& path) {
+    const InputFile file(path);
+    return file.Read(0, CheckZipFile(file));
+}
+
+ZipPlacement PlaceZip(const ByteView& file) {
+    ZipPlacement placed;
+    const uint64_t size = file.size();
+    placed.directoryStart = placed.end = size;
+    const uint64_t tailLength = std::min<uint64_t>(size, kZipEndRecordSize + kMaxCommentLength);
     uint64_t end = 0;
     try {
-        end = FindEndRecord(file, 0, file.size(), [&file](uint64_t at) {
-            return InRange(file.size(), at, 4) && GetU32(file, static_cast<size_t>(at)) == kZipCentralHeaderSignature;
-        });
+        end = FindEndRecord(file.Slice(size - tailLength, tailLength), size - tailLength, size,
+                            [&file, size](uint64_t at) {
+                                return InRange(size, at, 4) &&
+                                       GetU32(file, static_cast<size_t>(at)) == kZipCentralHeaderSignature;
+                            });
     } catch (const BuildError&) {
-        trimmed.zip = file;
-        return trimmed;
+        return placed;
     }
     const size_t record = static_cast<size_t>(end);
-    const size_t recordEnd = record + kZipEndRecordSize + GetU16(file, record + kEndCommentLength);
+    const uint64_t recordEnd = end + kZipEndRecordSize + GetU16(file, record + kEndCommentLength);
     const uint32_t centralSize = GetU32(file, record + kEndCentralSize);
     const uint32_t centralOffset = GetU32(file, record + kEndRecordCentralOffset);
     // The bytes in front that the offsets do not count: the directory is
@@ -252,36 +261,60 @@ TrimmedZip TrimZip(const Bytes& file) {
     uint64_t uncounted = 0;
     if (centralSize <= end && centralOffset < end - centralSize && centralOffset != UINT32_MAX)
         uncounted = end - centralSize - centralOffset;
-    trimmed.trailing = file.size() - recordEnd;
-    trimmed.zip.assign(file.begin() + static_cast<std::ptrdiff_t>(uncounted),
-                       file.begin() + static_cast<std::ptrdiff_t>(recordEnd));
-    trimmed.leading = uncounted;
+    placed.trailing = size - recordEnd;
+    placed.start = placed.leading = uncounted;
+    placed.directoryStart = placed.end = recordEnd;
 
     // The bytes in front that the offsets count: the first local header
     // lies further on than the archive's first byte. The offsets are moved
     // down by as many, once the directory has been walked whole; anything
-    // amiss is left for ReadZipLayout to report.
-    Bytes& zip = trimmed.zip;
-    const size_t zipEnd = record - static_cast<size_t>(uncounted);
-    const uint16_t total = GetU16(zip, zipEnd + kEndEntriesTotal);
-    std::vector<size_t> headers;
+    // amiss is left for ReadZipLayout to report. Offsets below are the
+    // archive's, which starts `uncounted` bytes into the file.
+    const uint64_t zipEnd = end - uncounted;
+    const uint16_t total = GetU16(file, record + kEndEntriesTotal);
+    std::vector<uint64_t> headers;
     uint32_t lowest = UINT32_MAX;
-    size_t at = centralOffset;
+    uint64_t at = centralOffset;
     for (uint16_t i = 0; i < total; i++) {
-        if (!InRange(zipEnd, at, kZipCentralHeaderSize) || GetU32(zip, at) != kZipCentralHeaderSignature) return trimmed;
+        if (!InRange(static_cast<size_t>(zipEnd), at, kZipCentralHeaderSize) ||
+            GetU32(file, static_cast<size_t>(uncounted + at)) != kZipCentralHeaderSignature)
+            return placed;
         headers.push_back(at);
-        lowest = std::min(lowest, GetU32(zip, at + kCentralLocalHeaderOffset));
-        at += kZipCentralHeaderSize + GetU16(zip, at + kCentralNameLength) + GetU16(zip, at + kCentralExtraLength) +
-              GetU16(zip, at + kCentralCommentLength);
+        const size_t inFile = static_cast<size_t>(uncounted + at);
+        lowest = std::min(lowest, GetU32(file, inFile + kCentralLocalHeaderOffset));
+        at += kZipCentralHeaderSize + GetU16(file, inFile + kCentralNameLength) +
+              GetU16(file, inFile + kCentralExtraLength) + GetU16(file, inFile + kCentralCommentLength);
     }
     if (headers.empty() || lowest == 0 || lowest == UINT32_MAX || uint64_t{lowest} + 4 > centralOffset ||
-        GetU32(zip, lowest) != kZipLocalHeaderSignature)
-        return trimmed;
-    for (size_t header : headers)
-        PutU32(zip, header + kCentralLocalHeaderOffset, GetU32(zip, header + kCentralLocalHeaderOffset) - lowest);
-    PutU32(zip, zipEnd + kEndRecordCentralOffset, centralOffset - lowest);
-    zip.erase(zip.begin(), zip.begin() + lowest);
-    trimmed.leading += lowest;
+        GetU32(file, static_cast<size_t>(uncounted + lowest)) != kZipLocalHeaderSignature)
+        return placed;
+    // Only the directory and the end record change: they are copied, the
+    // entries before them are not.
+    placed.directoryStart = uncounted + centralOffset;
+    placed.directory = file.Slice(placed.directoryStart, recordEnd - placed.directoryStart);
+    Bytes& directory = placed.directory;
+    for (uint64_t header : headers) {
+        const size_t field = static_cast<size_t>(header - centralOffset) + kCentralLocalHeaderOffset;
+        PutU32(directory, field, GetU32(directory, field) - lowest);
+    }
+    PutU32(directory, static_cast<size_t>(zipEnd - centralOffset) + kEndRecordCentralOffset, centralOffset - lowest);
+    placed.start = uncounted + lowest;
+    placed.leading = uncounted + lowest;
+    return placed;
+}
+
+TrimmedZip TrimZip(const Bytes& file) {
+    const ZipPlacement placed = PlaceZip(file);
+    TrimmedZip trimmed;
+    trimmed.leading = placed.leading;
+    trimmed.trailing = placed.trailing;
+    trimmed.zip.assign(file.begin() + static_cast<std::ptrdiff_t>(placed.start),
+                       file.begin() + static_cast<std::ptrdiff_t>(placed.directoryStart));
+    if (placed.directory.empty())
+        trimmed.zip.insert(trimmed.zip.end(), file.begin() + static_cast<std::ptrdiff_t>(placed.directoryStart),
+                           file.begin() + static_cast<std::ptrdiff_t>(placed.end));
+    else
+        trimmed.zip.insert(trimmed.zip.end(), placed.directory.begin(), placed.directory.end());
     return trimmed;
 }
 

@@ -48,7 +48,7 @@ struct ZipLayout {
 // self-extractor cannot use (not a ZIP, ZIP64, several disks, leading data,
 // inconsistent directory, local records that overlap: two central headers
 // naming one local header or a header inside another).
-ZipLayout ReadZipLayout(const Bytes& zip);
+ZipLayout ReadZipLayout(const ByteView& zip);
 
 // The refusal of a file that is not a ZIP archive the stub can hold, as
 // against one that cannot be read at all.
@@ -83,8 +83,28 @@ struct TrimmedZip {
 // damaged directory) it leaves as it is for ReadZipLayout to refuse.
 TrimmedZip TrimZip(const Bytes& file);
 
+// Where TrimZip finds the archive in a file, without copying it: the
+// archive is the file's bytes [start, directoryStart) followed by
+// `directory` when that is set (the central directory and end record with
+// their offsets moved down), else by the file's [directoryStart, end).
+struct ZipPlacement {
+    uint64_t start = 0;
+    uint64_t directoryStart = 0;
+    uint64_t end = 0;
+    Bytes directory;
+    uint64_t leading = 0;   // as in TrimmedZip
+    uint64_t trailing = 0;
+};
+ZipPlacement PlaceZip(const ByteView& file);
+
+// The checks of ReadZipFile on an open file, without reading the entries:
+// returns how much of the file to read, which is all of it (bytes around
+// the archive included, for TrimZip to take off).
+class InputFile;
+uint64_t CheckZipFile(const InputFile& file);
+
 // True when the extra fields of `length` bytes at `extra` hold a ZIP64 block.
-bool HasZip64Extra(const Bytes& zip, size_t extra, size_t length);
+bool HasZip64Extra(const ByteView& zip, size_t extra, size_t length);
 
 // Adds `shift` to the central directory offset in the end record and to
 // every central header's local header offset, in place, so that the

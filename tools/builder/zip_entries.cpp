@@ -16,7 +16,7 @@ constexpr size_t kLocalExtraLength = 28;
 constexpr size_t kCentralNameLength = 28;
 constexpr size_t kCentralExtraLength = 30;
 
-ZipHeaderFields ReadFields(const Bytes& zip, size_t at) {
+ZipHeaderFields ReadFields(const ByteView& zip, size_t at) {
     ZipHeaderFields fields;
     fields.flags = GetU16(zip, at);
     fields.method = GetU16(zip, at + 2);
@@ -28,15 +28,14 @@ ZipHeaderFields ReadFields(const Bytes& zip, size_t at) {
     return fields;
 }
 
-std::string ReadName(const Bytes& zip, size_t at, size_t length) {
-    RequireRange(zip, at, length);
-    return std::string(zip.begin() + static_cast<std::ptrdiff_t>(at),
-                       zip.begin() + static_cast<std::ptrdiff_t>(at + length));
+std::string ReadName(const ByteView& zip, size_t at, size_t length) {
+    const Bytes name = zip.Slice(at, length);
+    return std::string(name.begin(), name.end());
 }
 
 }  // namespace
 
-std::vector<ZipEntry> ReadZipEntries(const Bytes& zip, const ZipLayout& layout) {
+std::vector<ZipEntry> ReadZipEntries(const ByteView& zip, const ZipLayout& layout) {
     std::vector<ZipEntry> entries;
     for (const ZipCentralEntry& central : layout.entries) {
         ZipEntry entry;

@@ -53,7 +53,7 @@ struct ZipEntry {
 };
 
 // Reads every entry; throws BuildError when a header runs past the archive.
-std::vector<ZipEntry> ReadZipEntries(const Bytes& zip, const ZipLayout& layout);
+std::vector<ZipEntry> ReadZipEntries(const ByteView& zip, const ZipLayout& layout);
 
 // Names of the methods the builder knows, for messages: "stored",
 // "deflated", ..., or "method N".
