@@ -157,6 +157,7 @@ TEST(BuilderInspect, PlainViewSaysWhatTheProgramDoes) {
         {"an installer under TEMP", options(SFXF_TEMP_FOLDER | SFXF_QUIET, "", "readme.txt /lang en"),
          {"\n  unzips into              a new folder under TEMP, removed at the end\n",
           "\n  unattended               yes\n", "\n  windows                  none (a quiet run)\n",
+          "\n  asks before overwriting  no; stops at a file that exists\n",
           "\n  runs after unzipping     readme.txt /lang en (waits for it)\n",
           "\n  creation information     Made by quonda-build "}},
         {"a program the person may skip, asked first", asking,

@@ -230,9 +230,11 @@ TEST(BuilderTextBlock, DefaultInfoDescribesTheBuildForThePerson) {
         {"unattended, overwriting, no check", SFXF_AUTO | SFXF_OVERWRITE, StubCrc::None, "",
          "Unzips without waiting for the Unzip button.\nReplaces existing files without asking.\nDoes not check itself "
          "for damage."},
-        {"quiet with a password", SFXF_QUIET | SFXF_HAS_PASSWORD, StubCrc::WholeFile, "",
-         "Shows no windows.\nAsks for a password first.\nAsks before overwriting files.\nChecks itself before "
-         "unzipping."},
+        {"quiet with a password", SFXF_QUIET | SFXF_HAS_PASSWORD | SFXF_AUTO, StubCrc::WholeFile, "",
+         "Shows no windows.\nTakes its password from QUONDA_PASSWORD.\nStops at a file that exists already.\nChecks "
+         "itself before unzipping."},
+        {"a password", SFXF_HAS_PASSWORD, StubCrc::FromSections, "",
+         "Asks for a password first.\nAsks before overwriting files.\nChecks itself before unzipping."},
         {"an installer under TEMP", SFXF_TEMP_FOLDER | SFXF_AUTO, StubCrc::FromSections, "setup.exe /lang en",
          "Unzips into a new folder under TEMP and removes it afterwards.\nAsks before overwriting files.\nThen runs "
          "setup.exe /lang en and waits for it.\nChecks itself before unzipping."},

@@ -223,10 +223,12 @@ std::string FormatInspection(const Inspection& in, const std::string& path) {
     else
         line("folder offered", Showable(texts.folder) +
                                    ((flags & SFXF_EXPAND_FOLDER) ? " (%VARIABLES% filled in on the person's machine)" : ""));
-    line("asks before overwriting", yesNo(!(flags & SFXF_OVERWRITE)));
-    line("unattended", yesNo(flags & (SFXF_AUTO | SFXF_TEMP_FOLDER)));
-    line("password asked first", yesNo(flags & SFXF_HAS_PASSWORD));
-    line("windows", (flags & SFXF_QUIET) ? "none (a quiet run)" : "shown");
+    // A quiet run has nobody to ask: it answers every question with "stop".
+    const bool quiet = flags & SFXF_QUIET;
+    line("asks before overwriting", (flags & SFXF_OVERWRITE) ? "no" : quiet ? "no; stops at a file that exists" : "yes");
+    line("unattended", yesNo(flags & (SFXF_AUTO | SFXF_TEMP_FOLDER | SFXF_QUIET)));
+    line("password asked first", !(flags & SFXF_HAS_PASSWORD) ? "no" : quiet ? "yes; taken from QUONDA_PASSWORD" : "yes");
+    line("windows", quiet ? "none (a quiet run)" : "shown");
     if (flags & SFXF_RUN_COMMAND)
         line("runs after unzipping", Showable(texts.command) +
                                          ((flags & SFXF_RUN_OPTIONAL) ? " (a ticked box the person may untick; "

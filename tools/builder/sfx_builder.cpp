@@ -67,11 +67,16 @@ std::string DescribeBuild(const BuildOptions& options, size_t entryCount, uint64
     const auto describe = [&](const std::string& program) {
         std::string text = "Made by quonda-build " QUONDA_VERSION " from " + CountOf(entryCount, "entry", "entries") +
                            ", " + CountOf(totalSize, "byte", "bytes") + " unpacked.";
-        if (flags & SFXF_QUIET) text += "\nShows no windows.";
-        if (flags & SFXF_HAS_PASSWORD) text += "\nAsks for a password first.";
+        // A quiet run has nobody to ask: it answers every question with "stop".
+        const bool quiet = flags & SFXF_QUIET;
+        if (quiet) text += "\nShows no windows.";
+        if (flags & SFXF_HAS_PASSWORD)
+            text += quiet ? "\nTakes its password from QUONDA_PASSWORD." : "\nAsks for a password first.";
         if (flags & SFXF_TEMP_FOLDER) text += "\nUnzips into a new folder under TEMP and removes it afterwards.";
-        else if (flags & SFXF_AUTO) text += "\nUnzips without waiting for the Unzip button.";
-        text += (flags & SFXF_OVERWRITE) ? "\nReplaces existing files without asking." : "\nAsks before overwriting files.";
+        else if ((flags & SFXF_AUTO) && !quiet) text += "\nUnzips without waiting for the Unzip button.";
+        text += (flags & SFXF_OVERWRITE) ? "\nReplaces existing files without asking."
+                : quiet                  ? "\nStops at a file that exists already."
+                                         : "\nAsks before overwriting files.";
         if (flags & SFXF_SPANNED) text += "\nComes on several floppy disks.";
         if (!options.runCommand.empty())
             text += "\nThen runs " + program +
