@@ -97,6 +97,10 @@ TEST(BuilderInspect, ReportsTheCheckAChangedFileFails) {
          },
          &quonda::Inspection::endRecord, false,
          "  PROBLEM                  the archive does not end where the program expects: it was moved or cut\n"},
+        {"the TextBlock's offset",
+         [](Bytes& b, size_t) { SetU32(b, kSyntheticStubHeader + STUB_OFF_TEXT_BLOCK, static_cast<uint32_t>(b.size())); },
+         &quonda::Inspection::stubCrc, false,
+         "  PROBLEM                  its texts cannot be read: its offsets lie outside the file\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -108,6 +112,7 @@ TEST(BuilderInspect, ReportsTheCheckAChangedFileFails) {
         const std::string text = quonda::FormatInspection(in, "x.exe");
         EXPECT_NE(text.find(c.words), std::string::npos) << text;
         EXPECT_NE(text.find("  starts                   no: it stops with an error message"), std::string::npos) << text;
+        EXPECT_EQ(text.find("  folder offered           (unreadable)\n") != std::string::npos, !in.texts) << text;
     }
     // The PE checksum lies before the section table: outside the CRC range.
     Bytes checksum = built;

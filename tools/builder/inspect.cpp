@@ -213,7 +213,10 @@ std::string FormatInspection(const Inspection& in, const std::string& path) {
         }
     };
     const auto yesNo = [](bool yes) { return std::string(yes ? "yes" : "no"); };
-    const TextBlockStrings texts = in.texts ? *in.texts : TextBlockStrings{};
+    // Texts that cannot be read are shown as such, not as empty ones.
+    TextBlockStrings texts;
+    if (in.texts) texts = *in.texts;
+    else texts.folder = texts.command = texts.startupMessage = texts.caption = texts.info = "(unreadable)";
 
     o << Showable(path) << ": a self-extractor of " << CountOf(in.fileSize, "byte", "bytes") << "\n";
     if (flags & SFXF_TEMP_FOLDER)
