@@ -34,10 +34,12 @@ bool IsUtf8(const std::string& text) { return text.find('\0') == std::string::np
 void CheckShowable(const quonda::Inspection& inspection) {
     const std::string json = quonda::FormatInspectionJson(inspection, "fuzz.exe");
     if (!IsUtf8(json)) Fail("the JSON is not valid UTF-8:\n" + json);
-    const std::string text = quonda::FormatInspection(inspection, "fuzz.exe");
-    if (!IsUtf8(text)) Fail("the text is not valid UTF-8");
-    for (char c : text)
-        if ((static_cast<unsigned char>(c) < 0x20 && c != '\n') || c == 0x7F) Fail("a control character in the text");
+    for (const std::string& text :
+         {quonda::FormatInspection(inspection, "fuzz.exe"), quonda::FormatInspectionDetails(inspection, "fuzz.exe")}) {
+        if (!IsUtf8(text)) Fail("the text is not valid UTF-8");
+        for (char c : text)
+            if ((static_cast<unsigned char>(c) < 0x20 && c != '\n') || c == 0x7F) Fail("a control character in the text");
+    }
 }
 
 const Bytes& Archive() {
@@ -72,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Fail(std::string("a built program cannot be inspected: ") + error.what());
     }
     CheckShowable(inspection);
-    if (!inspection.Sound()) Fail("a built program inspects as unsound:\n" + quonda::FormatInspection(inspection, "x"));
+    if (!inspection.Sound()) Fail("a built program inspects as unsound:\n" + quonda::FormatInspectionDetails(inspection, "x"));
     const std::vector<std::string> names = {"readme.txt", "docs/", "docs/notes.txt"};
     if (inspection.entries.size() != names.size()) Fail("a built program lists another number of entries");
     for (size_t i = 0; i < names.size(); i++)

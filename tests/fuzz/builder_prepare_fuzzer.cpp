@@ -174,7 +174,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Fail(std::string("a checked archive did not build: ") + error.what());
     }
     const quonda::Inspection inspection = quonda::InspectSelfExtractor(program);
-    if (!inspection.Sound()) Fail("the program inspects as unsound:\n" + quonda::FormatInspection(inspection, "x"));
+    if (!inspection.Sound()) Fail("the program inspects as unsound:\n" + quonda::FormatInspectionDetails(inspection, "x"));
     if (inspection.entries.size() != entries.size()) Fail("inspect lists another number of entries");
     size_t files = 0;
     for (size_t i = 0; i < entries.size(); i++) {

@@ -2,6 +2,7 @@
 // (headerless) stream, as ZIP stores it.
 #include "support/zip_maker.h"
 
+#include <initializer_list>
 #include <stdexcept>
 
 #include <zlib.h>
@@ -17,6 +18,14 @@ void Put16(std::vector<uint8_t>& b, uint16_t v) {
 
 void Put32(std::vector<uint8_t>& b, uint32_t v) {
     for (int i = 0; i < 4; i++) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+void PutAll16(std::vector<uint8_t>& b, std::initializer_list<uint16_t> values) {
+    for (uint16_t v : values) Put16(b, v);
+}
+
+void PutAll32(std::vector<uint8_t>& b, std::initializer_list<uint32_t> values) {
+    for (uint32_t v : values) Put32(b, v);
 }
 
 void PutText(std::vector<uint8_t>& b, const std::string& s) { b.insert(b.end(), s.begin(), s.end()); }
@@ -108,6 +117,39 @@ std::vector<uint8_t> MakeZip(const std::vector<ZipEntrySpec>& entries, const std
     Put32(zip, centralOffset);
     Put16(zip, static_cast<uint16_t>(comment.size()));
     PutText(zip, comment);
+    return zip;
+}
+
+// Entries stored with bit 3, zeros in the local header, and descriptors of
+// 12 bytes (no signature) or 16.
+std::vector<uint8_t> MakeStreamedZip(const std::vector<std::pair<std::string, std::string>>& files, bool signature) {
+    std::vector<uint8_t> zip, central;
+    for (const auto& [name, text] : files) {
+        const uint32_t crc = static_cast<uint32_t>(
+            crc32(0, reinterpret_cast<const Bytef*>(text.data()), static_cast<uInt>(text.size())));
+        const uint32_t offset = static_cast<uint32_t>(zip.size());
+        Put32(zip, 0x04034B50);
+        PutAll16(zip, {10, 8, 0, 0, 0x21});  // version, flags (bit 3), stored, time, date
+        PutAll32(zip, {0, 0, 0});            // CRC and sizes: in the descriptor
+        PutAll16(zip, {static_cast<uint16_t>(name.size()), 0});
+        zip.insert(zip.end(), name.begin(), name.end());
+        zip.insert(zip.end(), text.begin(), text.end());
+        if (signature) Put32(zip, 0x08074B50);
+        PutAll32(zip, {crc, static_cast<uint32_t>(text.size()), static_cast<uint32_t>(text.size())});
+
+        Put32(central, 0x02014B50);
+        PutAll16(central, {20, 10, 8, 0, 0, 0x21});
+        PutAll32(central, {crc, static_cast<uint32_t>(text.size()), static_cast<uint32_t>(text.size())});
+        PutAll16(central, {static_cast<uint16_t>(name.size()), 0, 0, 0, 0});
+        PutAll32(central, {0, offset});
+        central.insert(central.end(), name.begin(), name.end());
+    }
+    const uint32_t centralOffset = static_cast<uint32_t>(zip.size());
+    zip.insert(zip.end(), central.begin(), central.end());
+    Put32(zip, 0x06054B50);
+    PutAll16(zip, {0, 0, static_cast<uint16_t>(files.size()), static_cast<uint16_t>(files.size())});
+    PutAll32(zip, {static_cast<uint32_t>(central.size()), centralOffset});
+    Put16(zip, 0);
     return zip;
 }
 

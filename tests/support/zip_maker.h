@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quonda_test {
@@ -31,6 +32,11 @@ ZipEntrySpec Utf8Entry(const std::string& name, const std::string& text);
 // The archive, with an optional archive comment.
 std::vector<uint8_t> MakeZip(const std::vector<ZipEntrySpec>& entries,
                              const std::string& comment = "");
+
+// An archive as a writer that cannot seek back makes it: entries stored
+// with general-purpose bit 3, zeros for CRC and sizes in the local header,
+// and data descriptors of 12 bytes (no signature) or 16 behind the data.
+std::vector<uint8_t> MakeStreamedZip(const std::vector<std::pair<std::string, std::string>>& files, bool signature);
 
 }  // namespace quonda_test
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "builder/plain_words.h"
 #include "support/scratch_folder.h"
 #include "support/synthetic_pe.h"
 #include "support/zip_maker.h"
@@ -42,17 +43,18 @@ std::string Quote(const std::string& text) {
 
 struct BuilderRun {
     int exitCode;
-    std::string output;  // standard output and standard error
+    std::string output;  // standard output, then standard error
+    std::string out;     // standard output alone
 };
 
 // Runs quonda-build with `arguments` (shell words) in `folder`, standard
 // input from `input`; gives up after 20 seconds (exit code 124, or 137).
 BuilderRun RunBuilder(const ScratchFolder& folder, const std::string& arguments, const std::string& input = "/dev/null") {
-    const std::string log = folder / "run.log";
+    const std::string out = folder / "run.out", err = folder / "run.err";
     const std::string command = "cd " + Quote(folder.Path()) + " && timeout -s KILL 20 " + Quote(QUONDA_BUILD_EXE) +
-                                " " + arguments + " <" + input + " >" + Quote(log) + " 2>&1";
+                                " " + arguments + " <" + input + " >" + Quote(out) + " 2>" + Quote(err);
     const int status = std::system(command.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), Text(log)};
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), Text(out) + Text(err), Text(out)};
 }
 
 // A scratch folder with a stub (stub.exe), an archive (input.zip), a folder
@@ -220,6 +222,51 @@ TEST(BuilderCommandLine, NamesFromArchivesReachTheTerminalEscaped) {
     EXPECT_EQ(run.output.find('\x1B'), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find('\x07'), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("\\x1B[2J"), std::string::npos) << run.output;
+}
+
+// What the program says when all goes well, to a script as to a person:
+// one line for a build, one line for a rewrite unless --verbose asks for
+// every entry, and inspect in words unless --verbose asks for raw values.
+TEST(BuilderCommandLine, SuccessIsReportedInAFewPlainLines) {
+    Workshop w;
+    WriteBytes(w.folder / "streamed.zip",
+               MakeStreamedZip({{"a.txt", "first"}, {"b.txt", "second"}, {"c.txt", "third"}}, true));
+    ASSERT_EQ(RunBuilder(w.folder, "input.zip --stub stub.exe -o built.exe").exitCode, 0);
+    const std::string rewrote =
+        "rewrote 3 entries that kept their sizes in data descriptors, so that the self-extractor reads them";
+    const std::string listed = "\n  entry 'a.txt': sizes and CRC only in its data descriptor\n";
+    const struct {
+        std::string arguments;
+        std::vector<std::string> present;  // in standard output and error
+        std::vector<std::string> absent;
+    } cases[] = {
+        {"input.zip --stub stub.exe -o out.exe", {"quonda-build: out.exe: 1 entry, 7 bytes unpacked, "}, {"rewrote"}},
+        {"streamed.zip --stub stub.exe -o out.exe",
+         {"quonda-build: out.exe: 3 entries, 16 bytes unpacked, ", "quonda-build: " + rewrote + " (--verbose lists them)\n"},
+         {"'a.txt'"}},
+        {"streamed.zip --stub stub.exe -o out.exe --verbose", {"quonda-build: " + rewrote + ":" + listed}, {}},
+        {"check streamed.zip", {"streamed.zip: will rewrite 3 entries that kept their sizes in data descriptors, so that the self-extractor "
+          "reads them (--verbose lists them)\n"}, {"'a.txt'"}},
+        {"check streamed.zip --verbose", {listed}, {}},
+        {"input.zip --stub stub.exe -o disks --span-size 1457664",
+         {"quonda-build: disks: 1 entry, 7 bytes unpacked, 1 disk, "}, {}},
+        {"inspect built.exe",
+         {"built.exe: a self-extractor of ", "\n  asks before overwriting  yes\n", "\n  checks itself            yes; the check holds now\n",
+          "\n  entries                  1 entry, 7 bytes unpacked\n"},
+         {"StubHeader", "SFXF_"}},
+        {"inspect --verbose built.exe", {"StubHeader        at offset ", " SFXF_CRC_FROM_SECTIONS\n", "  stub CRC        0x"}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const BuilderRun run = RunBuilder(w.folder, c.arguments);
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        for (const std::string& part : c.present) EXPECT_NE(run.output.find(part), std::string::npos) << part << "\n" << run.output;
+        for (const std::string& part : c.absent) EXPECT_EQ(run.output.find(part), std::string::npos) << part << "\n" << run.output;
+    }
+    // The build's line goes to standard output, with the size of what was written.
+    const BuilderRun built = RunBuilder(w.folder, "input.zip --stub stub.exe -o out.exe");
+    EXPECT_EQ(built.out, "quonda-build: out.exe: 1 entry, 7 bytes unpacked, " + quonda::Grouped(Text(w.folder / "out.exe").size()) +
+                             " bytes\n");
 }
 
 }  // namespace

@@ -41,6 +41,10 @@ TEST(BuilderCommands, CommandAndInputCanBeWrittenSeveralWays) {
         EXPECT_EQ(line.outPath, c.out) << c.name;
     }
     EXPECT_TRUE(Parse({"inspect", "a.exe", "--json"}).json);
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"inspect", "a.exe", "--verbose"},
+                                                 {"check", "--verbose", "x.zip"}, {"x.zip", "-o", "a.exe", "--verbose"}})
+        EXPECT_TRUE(Parse(args).verbose) << args[0];
+    EXPECT_FALSE(Parse({"inspect", "a.exe"}).verbose);
     EXPECT_EQ(Parse({"x", "-o", "y", "--target-folder", "C:\\T"}).options.folder, "C:\\T");
     EXPECT_EQ(Parse({"x", "-o", "y", "--folder", "C:\\T"}).options.folder, "C:\\T");
     EXPECT_TRUE(Parse({"x", "-o", "y", "--skip-checks"}).skipChecks);
@@ -97,6 +101,21 @@ TEST(BuilderCommands, HelpShowsExamplesOfEveryCommand) {
                                 "quonda-build inspect setup.exe --json", "--password-env QPASS", "--span-size 1457664"})
         EXPECT_NE(help.find(example), std::string::npos) << example;
     EXPECT_EQ(std::string(quonda::VersionText()).rfind("quonda-build ", 0), 0u);
+}
+
+// The options are described by what they do: raw bit values appear nowhere,
+// and the one option that takes them says it is for experts.
+TEST(BuilderCommands, HelpDescribesOptionsWithoutRawBits) {
+    const std::string help = quonda::UsageText();
+    EXPECT_EQ(help.find("0x"), std::string::npos) << help;
+    EXPECT_EQ(help.find("SFXF"), std::string::npos) << help;
+    EXPECT_EQ(help.find("StubHeader"), std::string::npos) << help;
+    EXPECT_EQ(help.find("TextBlock"), std::string::npos) << help;
+    const size_t flags = help.find("--flags HEX");
+    ASSERT_NE(flags, std::string::npos);
+    EXPECT_NE(help.substr(flags, help.find('\n', flags) - flags).find("for experts"), std::string::npos) << help;
+    for (const char* part : {"--verbose", "Installers and scripts:", "exit code 0"})
+        EXPECT_NE(help.find(part), std::string::npos) << part;
 }
 
 }  // namespace

@@ -60,6 +60,15 @@ TEST(BuilderInspect, ReportsWhatTheOptionsBuilt) {
     EXPECT_EQ(in.entries[2].fields.uncompressedSize, 400u);
     EXPECT_TRUE(in.Sound());
 
+    const std::string details = quonda::FormatInspectionDetails(in, "x.exe");
+    EXPECT_NE(details.find("  flags           0x00020A12 SFXF_OVERWRITE SFXF_CUSTOM_CAPTION SFXF_AUTO "
+                           "SFXF_CRC_FROM_SECTIONS 0x00020000\n"),
+              std::string::npos)
+        << details;
+    EXPECT_NE(details.find("  stub CRC        " + quonda::Hex32(in.header.values.stubCrc) + " (holds; the file gives"),
+              std::string::npos)
+        << details;
+
     const std::string json = quonda::FormatInspectionJson(in, "x.exe");
     EXPECT_NE(json.find("\"folder\": \"C:\\\\Target\""), std::string::npos) << json;
     EXPECT_NE(json.find("\"stubCrc\": \"holds\""), std::string::npos) << json;
@@ -75,15 +84,23 @@ TEST(BuilderInspect, ReportsTheCheckAChangedFileFails) {
         void (*change)(Bytes&, size_t);
         CheckResult quonda::Inspection::*check;
         bool sound;
+        const char* words;  // the line of the plain view that says so
     } cases[] = {
-        {"a TextBlock character", [](Bytes& b, size_t at) { b[at] ^= 1; }, &quonda::Inspection::stubCrc, false},
+        {"a TextBlock character", [](Bytes& b, size_t at) { b[at] ^= 1; }, &quonda::Inspection::stubCrc, false,
+         "  checks itself            yes; the check FAILS now: the file changed after it was built\n"},
         {"the entry point", [](Bytes& b, size_t) { b[kSyntheticPeOffset + 24 + 16] ^= 1; },
-         &quonda::Inspection::ownFile, false},
+         &quonda::Inspection::ownFile, false,
+         "  PROBLEM                  its entry point is not the one it was built with: another tool rewrote it\n"},
         {"the end record's offset",
          [](Bytes& b, size_t) {
              SetU32(b, kSyntheticStubHeader + STUB_OFF_END_RECORD, U32(b, kSyntheticStubHeader + STUB_OFF_END_RECORD) + 1);
          },
-         &quonda::Inspection::endRecord, false},
+         &quonda::Inspection::endRecord, false,
+         "  PROBLEM                  the archive does not end where the program expects: it was moved or cut\n"},
+        {"the TextBlock's offset",
+         [](Bytes& b, size_t) { SetU32(b, kSyntheticStubHeader + STUB_OFF_TEXT_BLOCK, static_cast<uint32_t>(b.size())); },
+         &quonda::Inspection::stubCrc, false,
+         "  PROBLEM                  its texts cannot be read: its offsets lie outside the file\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -92,11 +109,78 @@ TEST(BuilderInspect, ReportsTheCheckAChangedFileFails) {
         const quonda::Inspection in = quonda::InspectSelfExtractor(changed);
         EXPECT_EQ(in.*c.check, CheckResult::Fails);
         EXPECT_EQ(in.Sound(), c.sound);
+        const std::string text = quonda::FormatInspection(in, "x.exe");
+        EXPECT_NE(text.find(c.words), std::string::npos) << text;
+        EXPECT_NE(text.find("  starts                   no: it stops with an error message"), std::string::npos) << text;
+        EXPECT_EQ(text.find("  folder offered           (unreadable)\n") != std::string::npos, !in.texts) << text;
     }
     // The PE checksum lies before the section table: outside the CRC range.
     Bytes checksum = built;
     SetU32(checksum, optionalHeader + 64, 0xDEADBEEF);
     EXPECT_EQ(quonda::InspectSelfExtractor(checksum).stubCrc, CheckResult::Holds);
+}
+
+// The plain view says what the program does when run, in words: one case
+// for each group of options, each with the lines it must show.
+TEST(BuilderInspect, PlainViewSaysWhatTheProgramDoes) {
+    const auto options = [](uint32_t flags, const char* folder, const char* run) {
+        quonda::BuildOptions built;
+        built.flags = flags;
+        built.folder = folder;
+        built.runCommand = run;
+        built.crc = quonda::StubCrc::FromSections;
+        return built;
+    };
+    quonda::BuildOptions plain = options(0, "", "");
+    plain.crc = quonda::StubCrc::None;
+    plain.info = "";
+    quonda::BuildOptions asking = options(SFXF_RUN_OPTIONAL | SFXF_RUN_NO_WAIT | SFXF_STARTUP_ASK |
+                                              SFXF_STARTUP_OKCANCEL | SFXF_TITLE_FROM_CAPTION | SFXF_HAS_PASSWORD,
+                                          "%ProgramFiles%\\Tool", "readme.txt");
+    asking.startupMessage = "Install the tool?";
+    asking.caption = "Tool setup";
+    asking.info = "Packed on Friday\r\nfor the tests";
+    const struct {
+        const char* name;
+        quonda::BuildOptions options;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"the sample", SampleOptions(),
+         {"x.exe: a self-extractor of ", "\n  folder offered           C:\\Target\n",
+          "\n  asks before overwriting  no\n", "\n  unattended               yes\n",
+          "\n  password asked first     no\n", "\n  windows                  shown\n",
+          "\n  runs after unzipping     nothing\n", "\n  start-up message         none\n",
+          "\n  caption                  Setup of things\n", "\n  creation information     made for the test\n",
+          "\n  other settings           0x00020000 (unknown to this version)\n",
+          "\n  checks itself            yes; the check holds now\n", "\n  signed                   no\n",
+          "\n  entries                  3 entries, 407 bytes unpacked\n",
+          "\n            400  1980-01-01 00:00  docs/notes.txt\n"}},
+        {"nothing set", plain,
+         {"\n  folder offered           none; the person chooses one\n", "\n  asks before overwriting  yes\n",
+          "\n  unattended               no\n", "\n  caption                  the program's own\n",
+          "\n  creation information     none\n", "\n  checks itself            no\n"}},
+        {"an installer under TEMP", options(SFXF_TEMP_FOLDER | SFXF_QUIET, "", "readme.txt /lang en"),
+         {"\n  unzips into              a new folder under TEMP, removed at the end\n",
+          "\n  unattended               yes\n", "\n  windows                  none (a quiet run)\n",
+          "\n  asks before overwriting  no; stops at a file that exists\n",
+          "\n  runs after unzipping     readme.txt /lang en (waits for it)\n",
+          "\n  creation information     Made by quonda-build "}},
+        {"a program the person may skip, asked first", asking,
+         {"\n  folder offered           %ProgramFiles%\\Tool (%VARIABLES% filled in on the person's machine)\n",
+          "\n  password asked first     yes\n",
+          "\n  runs after unzipping     readme.txt (a ticked box the person may untick; starts it only)\n",
+          "\n  start-up message         Install the tool? (asks OK or Cancel)\n",
+          "\n  caption                  Tool setup (also the window's title)\n",
+          "\n  creation information     Packed on Friday\n                           for the tests\n"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes built = quonda::BuildSelfExtractor(MakeSyntheticStub(), SampleZip(), c.options);
+        const std::string text = quonda::FormatInspection(quonda::InspectSelfExtractor(built), "x.exe");
+        for (const std::string& line : c.lines) EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+        for (const char* inner : {"SFXF", "StubHeader", "TextBlock", "offset", "PROBLEM", "\n  starts "})
+            EXPECT_EQ(text.find(inner), std::string::npos) << inner << "\n" << text;
+    }
 }
 
 // True when the text is valid UTF-8 (by the stub's own decoder).
@@ -123,11 +207,13 @@ TEST(BuilderInspect, JsonStaysUtf8AndTextHoldsNoControlCharacters) {
     EXPECT_NE(json.find("\"\\u001b[2J\\u001b]0;owned\\u0007.txt\""), std::string::npos) << json;
     EXPECT_NE(json.find("\"x\\u00ff.exe\""), std::string::npos) << json;
 
-    const std::string text = quonda::FormatInspection(in, "x\x1B.exe");
-    for (char c : text) EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20) << text;
-    EXPECT_TRUE(IsUtf8(text)) << text;
-    EXPECT_NE(text.find("\\x1B[2J\\x1B]0;owned\\x07.txt"), std::string::npos) << text;
-    EXPECT_NE(text.find("caf\\xE9 \\x80.txt"), std::string::npos) << text;
+    for (const std::string& text :
+         {quonda::FormatInspection(in, "x\x1B.exe"), quonda::FormatInspectionDetails(in, "x\x1B.exe")}) {
+        for (char c : text) EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20) << text;
+        EXPECT_TRUE(IsUtf8(text)) << text;
+        EXPECT_NE(text.find("\\x1B[2J\\x1B]0;owned\\x07.txt"), std::string::npos) << text;
+        EXPECT_NE(text.find("caf\\xE9 \\x80.txt"), std::string::npos) << text;
+    }
 }
 
 TEST(BuilderInspect, SeesASignatureInTheSecurityDirectory) {
@@ -141,7 +227,9 @@ TEST(BuilderInspect, SeesASignatureInTheSecurityDirectory) {
     EXPECT_TRUE(in.signed_);
     EXPECT_EQ(in.signatureOffset, end);
     EXPECT_EQ(in.stubCrc, CheckResult::Holds) << "signing touches nothing the CRC from the sections covers";
-    EXPECT_NE(quonda::FormatInspection(in, "x.exe").find("signature         Authenticode, 64 bytes"),
+    EXPECT_NE(quonda::FormatInspectionDetails(in, "x.exe").find("signature         Authenticode, 64 bytes"),
+              std::string::npos);
+    EXPECT_NE(quonda::FormatInspection(in, "x.exe").find("  signed                   yes (Authenticode)\n"),
               std::string::npos);
 }
 

@@ -66,7 +66,10 @@ TEST(BuilderInstaller, TheCommandIsStoredAndFlaggedAndInspectShowsIt) {
     ASSERT_TRUE(in.texts.has_value());
     EXPECT_EQ(in.texts->command, "Setup.exe /lang en");
     EXPECT_TRUE(in.header.values.flags & SFXF_RUN_COMMAND);
-    EXPECT_NE(quonda::FormatInspection(in, "x.exe").find("command to run  \"Setup.exe /lang en\""), std::string::npos);
+    EXPECT_NE(quonda::FormatInspectionDetails(in, "x.exe").find("command to run  \"Setup.exe /lang en\""),
+              std::string::npos);
+    EXPECT_NE(quonda::FormatInspection(in, "x.exe").find("  runs after unzipping     Setup.exe /lang en (waits for it)\n"),
+              std::string::npos);
     EXPECT_NE(quonda::FormatInspectionJson(in, "x.exe").find("\"command\": \"Setup.exe /lang en\""), std::string::npos);
 
     const quonda::Inspection plain = quonda::InspectSelfExtractor(BuildWithCommand(""));

@@ -4,12 +4,10 @@
 // hand-made archives with 12-byte descriptors. Archives that need nothing
 // pass through unchanged.
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <functional>
-#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -26,21 +24,6 @@
 
 namespace quonda_test {
 namespace {
-
-void Put16(Bytes& b, uint16_t v) {
-    b.push_back(static_cast<uint8_t>(v));
-    b.push_back(static_cast<uint8_t>(v >> 8));
-}
-void Put32(Bytes& b, uint32_t v) {
-    Put16(b, static_cast<uint16_t>(v));
-    Put16(b, static_cast<uint16_t>(v >> 16));
-}
-void PutAll16(Bytes& b, std::initializer_list<uint16_t> values) {
-    for (uint16_t v : values) Put16(b, v);
-}
-void PutAll32(Bytes& b, std::initializer_list<uint32_t> values) {
-    for (uint32_t v : values) Put32(b, v);
-}
 
 int64_t Stamp(int n) { return UtcSeconds(2019, 1 + n % 12, 1 + n % 28, n % 24, (n * 7) % 60, (n * 2) % 60); }
 
@@ -73,39 +56,6 @@ std::string PythonScript(const char* method) {
     char script[1024];
     std::snprintf(script, sizeof script, kPythonToStream, method);
     return script;
-}
-
-// Entries stored with bit 3, zeros in the local header, and descriptors of
-// 12 bytes (no signature) or 16.
-Bytes StreamedZip(const std::vector<std::pair<std::string, std::string>>& files, bool signature) {
-    Bytes zip, central;
-    for (const auto& [name, text] : files) {
-        const uint32_t crc = static_cast<uint32_t>(
-            crc32(0, reinterpret_cast<const Bytef*>(text.data()), static_cast<uInt>(text.size())));
-        const uint32_t offset = static_cast<uint32_t>(zip.size());
-        Put32(zip, 0x04034B50);
-        PutAll16(zip, {10, 8, 0, 0, 0x21});  // version, flags (bit 3), stored, time, date
-        PutAll32(zip, {0, 0, 0});            // CRC and sizes: in the descriptor
-        PutAll16(zip, {static_cast<uint16_t>(name.size()), 0});
-        zip.insert(zip.end(), name.begin(), name.end());
-        zip.insert(zip.end(), text.begin(), text.end());
-        if (signature) Put32(zip, 0x08074B50);
-        PutAll32(zip, {crc, static_cast<uint32_t>(text.size()), static_cast<uint32_t>(text.size())});
-
-        Put32(central, 0x02014B50);
-        PutAll16(central, {20, 10, 8, 0, 0, 0x21});
-        PutAll32(central, {crc, static_cast<uint32_t>(text.size()), static_cast<uint32_t>(text.size())});
-        PutAll16(central, {static_cast<uint16_t>(name.size()), 0, 0, 0, 0});
-        PutAll32(central, {0, offset});
-        central.insert(central.end(), name.begin(), name.end());
-    }
-    const uint32_t centralOffset = static_cast<uint32_t>(zip.size());
-    zip.insert(zip.end(), central.begin(), central.end());
-    Put32(zip, 0x06054B50);
-    PutAll16(zip, {0, 0, static_cast<uint16_t>(files.size()), static_cast<uint16_t>(files.size())});
-    PutAll32(zip, {static_cast<uint32_t>(central.size()), centralOffset});
-    Put16(zip, 0);
-    return zip;
 }
 
 // Every entry's local header agrees with its central header, and every
@@ -157,7 +107,7 @@ TEST_F(BuilderPrepare, StreamedArchivesAreRewrittenAndThenExtractWhole) {
 }
 
 TEST_F(BuilderPrepare, DescriptorsWithoutSignatureGetTheirSignature) {
-    const Bytes zip = StreamedZip({{"a.txt", "first file"}, {"b.txt", std::string(3000, 'b')}}, false);
+    const Bytes zip = MakeStreamedZip({{"a.txt", "first file"}, {"b.txt", std::string(3000, 'b')}}, false);
     const quonda::PreparedArchive prepared = quonda::PrepareArchive(zip, "");
     ASSERT_EQ(prepared.rewritten.size(), 2u);
     EXPECT_NE(prepared.rewritten[0].find("'a.txt'"), std::string::npos) << prepared.rewritten[0];
@@ -221,7 +171,7 @@ TEST_F(BuilderPrepare, BytesBetweenRecordsAreDroppedButDisagreementsStayForTheCh
 TEST(BuilderPrepareUnchanged, ArchivesTheStubReadsPassThroughByteForByte) {
     const Bytes plain = MakeZip({TextEntry("a.txt", "text"), TextEntry("d/", ""),
                                  TextEntry("d/b.txt", std::string(500, 'x'), ZipMethod::Deflated)});
-    const Bytes signedDescriptors = StreamedZip({{"a.txt", "x"}}, true);
+    const Bytes signedDescriptors = MakeStreamedZip({{"a.txt", "x"}}, true);
     for (const Bytes* zip : {&plain}) {
         const quonda::PreparedArchive prepared = quonda::PrepareArchive(*zip, "");
         EXPECT_TRUE(prepared.rewritten.empty());

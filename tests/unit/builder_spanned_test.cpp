@@ -414,7 +414,7 @@ TEST(BuilderSpannedLayout, ProgramHeaderAndVolumesOfBothForms) {
         const quonda::TextBlockStrings texts =
             quonda::DecodeTextBlock(program.data() + textBlock, zipData - textBlock);
         EXPECT_EQ(texts.folder, "C:\\Set");
-        EXPECT_NE(texts.info.find(exe ? "0x00009002" : "0x00001002"), std::string::npos) << texts.info;
+        EXPECT_NE(texts.info.find("Comes on several floppy disks."), std::string::npos) << texts.info;
         for (uint32_t i = image.sections[2].rawOffset; i < textBlock; i++)
             ASSERT_EQ(program[i], 0) << "padding byte " << i;
 

@@ -214,8 +214,9 @@ TEST(BuilderStream, SelfExtractorFromAFileIsTheOneBuiltInMemory) {
         bool rewritten;
         Pinned pinned;
     } cases[] = {
-        {"a zipped folder", quonda::ZipFolder(scratch / "folder", {}), false, {73728, 0x45457ECE}},
-        {"an archive with descriptors", ZipWithDescriptors(), true, {14848, 0x2DE658C7}},
+        // (The sums of the programs follow the default creation information's words.)
+        {"a zipped folder", quonda::ZipFolder(scratch / "folder", {}), false, {73728, 0xEB727BF2}},
+        {"an archive with descriptors", ZipWithDescriptors(), true, {14848, 0x9C254247}},
     };
     quonda::BuildOptions options;
     options.folder = "C:\\Unpacked";

@@ -214,20 +214,71 @@ TEST(BuilderTextBlock, WritesFiveStringsInStubOrder) {
                                         *options.info}));
 }
 
-TEST(BuilderTextBlock, DefaultInfoDescribesTheBuild) {
+// What -info shows unless --info replaces it: the tool, the entries and
+// what the program will do that concerns the person running it.
+TEST(BuilderTextBlock, DefaultInfoDescribesTheBuildForThePerson) {
+    const std::string version = quonda::VersionText();  // "quonda-build 1.2.3\n"
+    const std::string made = "Made by " + version.substr(0, version.size() - 1) + " from 1,200 entries, 31,744 bytes unpacked.\n";
+    const struct {
+        const char* name;
+        uint32_t flags;
+        StubCrc crc;
+        const char* run;
+        const char* expected;  // after the first line
+    } cases[] = {
+        {"the defaults", 0, StubCrc::FromSections, "", "Asks before overwriting files.\nChecks itself before unzipping."},
+        {"unattended, overwriting, no check", SFXF_AUTO | SFXF_OVERWRITE, StubCrc::None, "",
+         "Unzips without waiting for the Unzip button.\nReplaces existing files without asking.\nDoes not check itself "
+         "for damage."},
+        {"quiet with a password", SFXF_QUIET | SFXF_HAS_PASSWORD | SFXF_AUTO, StubCrc::WholeFile, "",
+         "Shows no windows.\nTakes its password from QUONDA_PASSWORD.\nStops at a file that exists already.\nChecks "
+         "itself before unzipping."},
+        {"a password", SFXF_HAS_PASSWORD, StubCrc::FromSections, "",
+         "Asks for a password first.\nAsks before overwriting files.\nChecks itself before unzipping."},
+        {"an installer under TEMP", SFXF_TEMP_FOLDER | SFXF_AUTO, StubCrc::FromSections, "setup.exe /lang en",
+         "Unzips into a new folder under TEMP and removes it afterwards.\nAsks before overwriting files.\nThen runs "
+         "setup.exe /lang en and waits for it.\nChecks itself before unzipping."},
+        {"a program the person may skip", SFXF_RUN_OPTIONAL, StubCrc::FromSections, "tool.exe",
+         "Asks before overwriting files.\nThen runs tool.exe unless the person unticks it.\nChecks itself before "
+         "unzipping."},
+        {"a program only started", SFXF_RUN_NO_WAIT | SFXF_SPANNED, StubCrc::FromSections, "tool.exe",
+         "Asks before overwriting files.\nComes on several floppy disks.\nThen runs tool.exe without waiting for "
+         "it.\nChecks itself before unzipping."},
+    };
+    for (const auto& c : cases) {
+        BuildOptions options;
+        options.flags = c.flags;
+        options.crc = c.crc;
+        options.runCommand = c.run;
+        EXPECT_EQ(quonda::DescribeBuild(options, 1200, 31744), made + c.expected) << c.name;
+    }
+    EXPECT_NE(quonda::DescribeBuild(BuildOptions{}, 1, 1).find(" from 1 entry, 1 byte unpacked."), std::string::npos);
+
+    // Built without --info, the program carries that text; an empty --info stays empty.
     BuildOptions options;
     options.flags = SFXF_OVERWRITE;
     options.crc = StubCrc::FromSections;
     const Bytes built = quonda::BuildSelfExtractor(MakeSyntheticStub(), SampleZip(), options);
-    const std::string info = TextBlockStrings(built)[4];
-    EXPECT_NE(info.find("quonda-build"), std::string::npos) << info;
-    EXPECT_NE(info.find("3 entries"), std::string::npos) << info;
-    EXPECT_NE(info.find("0x00000802"), std::string::npos) << info;
-    EXPECT_NE(info.find("section table"), std::string::npos) << info;
-
+    EXPECT_EQ(TextBlockStrings(built)[4], quonda::DescribeBuild(options, 3, kReadme.size() + kNotes.size()));
     options.info = "";
     EXPECT_EQ(TextBlockStrings(quonda::BuildSelfExtractor(MakeSyntheticStub(), SampleZip(), options))[4], "")
         << "an explicitly empty info stays empty";
+}
+
+// Every option at once and the longest command still fit the information,
+// which the program shows as it is: no control characters but line ends.
+TEST(BuilderTextBlock, DefaultInfoFitsWithTheLongestCommand) {
+    BuildOptions options;
+    options.flags = SFXF_QUIET | SFXF_HAS_PASSWORD | SFXF_TEMP_FOLDER | SFXF_OVERWRITE | SFXF_SPANNED | SFXF_RUN_OPTIONAL;
+    options.crc = StubCrc::FromSections;
+    for (const size_t length : {20u, 260u}) {
+        options.runCommand = "setup.exe " + std::string(length - 10, 'x');
+        const std::string info = quonda::DescribeBuild(options, 65535, 4294967295u);
+        EXPECT_LE(info.size(), quonda::kTextInfoMax) << info;
+        EXPECT_EQ(info.find(options.runCommand) != std::string::npos, length == 20) << info;
+        EXPECT_EQ(info.find("Then runs a program it unzipped unless") != std::string::npos, length == 260) << info;
+        for (char c : info) EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20) << info;
+    }
 }
 
 TEST(BuilderFlags, OptionsImplyTheirFlagBits) {

@@ -193,7 +193,7 @@ TEST_F(BuilderTest, ArchivesFromOtherWritersExtractAfterBuilding) {
         const std::string exe = folder + "/setup" + std::to_string(++n) + ".exe";
         const Result built = Builder({zip, "-o", exe});
         ASSERT_EQ(built.exitCode, 0) << built.err;
-        EXPECT_EQ(built.err.find("rewrote the archive") != std::string::npos, c.rewritten) << built.err;
+        EXPECT_EQ(built.err.find("quonda-build: rewrote ") != std::string::npos, c.rewritten) << built.err;
         ExpectHoldsTree(RunUnattended(exe, "out" + std::to_string(n)), tree);
     }
 }
@@ -233,8 +233,8 @@ TEST_F(BuilderTest, PasswordFromStandardInputOrTheEnvironmentEncryptsEveryFile) 
         EXPECT_EQ(ReadText(exe).find("open sesame"), std::string::npos) << "never stored";
         Shell("python3 '" + folder + "/verify.py' '" + exe + "' 'open sesame' .");
         const Result inspected = Builder({"inspect", exe}, false);
-        EXPECT_NE(inspected.out.find("SFXF_HAS_PASSWORD"), std::string::npos) << inspected.out;
-        EXPECT_NE(inspected.out.find("encrypted"), std::string::npos) << inspected.out;
+        EXPECT_NE(inspected.out.find("\n  password asked first     yes\n"), std::string::npos) << inspected.out;
+        EXPECT_NE(inspected.out.find("  (encrypted)\n"), std::string::npos) << inspected.out;
     }
 }
 
@@ -245,7 +245,7 @@ TEST_F(BuilderTest, EncryptedArchiveMakesTheProgramAskForThePassword) {
     ASSERT_EQ(built.exitCode, 0) << built.err;
     EXPECT_NE(built.err.find("the program asks for the password"), std::string::npos) << built.err;
     const Result inspected = Builder({"inspect", exe}, false);
-    EXPECT_NE(inspected.out.find("SFXF_HAS_PASSWORD"), std::string::npos) << inspected.out;
+    EXPECT_NE(inspected.out.find("\n  password asked first     yes\n"), std::string::npos) << inspected.out;
 }
 
 TEST_F(BuilderTest, SetOfFloppiesFromAFolderUnzipsDiskByDisk) {
@@ -273,7 +273,8 @@ TEST_F(BuilderTest, SetOfFloppiesFromAFolderUnzipsDiskByDisk) {
                   "' -out '" + program + ".signed' > /dev/null && mv '" + program + ".signed' '" + program + "'");
             const Result inspected = Builder({"inspect", program}, false);
             EXPECT_EQ(inspected.exitCode, 0) << inspected.out;
-            EXPECT_NE(inspected.out.find("signature         Authenticode"), std::string::npos) << inspected.out;
+            EXPECT_NE(inspected.out.find("\n  signed                   yes (Authenticode)\n"), std::string::npos)
+                << inspected.out;
         }
         const std::string target = folder + "/out-" + c.form;
         ASSERT_TRUE(session->InsertDisk('A', disks + "/disk1"));
@@ -320,7 +321,7 @@ TEST_F(BuilderTest, SignedSelfExtractorStillChecksItselfAndExtracts) {
               exe + "' -out '" + signedExe + "' > /dev/null && osslsigncode verify -CAfile '" + folder +
               "/cert.pem' -in '" + signedExe + "' > /dev/null");
 
-        const Result inspected = Builder({"inspect", signedExe}, false);
+        const Result inspected = Builder({"inspect", "--verbose", signedExe}, false);
         EXPECT_NE(inspected.out.find("signature         Authenticode"), std::string::npos) << inspected.out;
         EXPECT_EQ(inspected.exitCode, c.survives ? 0 : 2) << inspected.out;
         if (c.survives) {
@@ -364,6 +365,10 @@ TEST_F(BuilderTest, InspectMatchesTheOptionsAndSeesLaterChanges) {
     *at = 'q';
     WriteBytes(exe, file);
     inspected = Builder({"inspect", exe}, false);
+    EXPECT_EQ(inspected.exitCode, 2);
+    EXPECT_NE(inspected.out.find("\n  checks itself            yes; the check FAILS now"), std::string::npos)
+        << inspected.out;
+    inspected = Builder({"inspect", "--verbose", exe}, false);
     EXPECT_EQ(inspected.exitCode, 2);
     EXPECT_NE(inspected.out.find("stub CRC        "), std::string::npos);
     EXPECT_NE(inspected.out.find("(FAILS; the file gives"), std::string::npos) << inspected.out;

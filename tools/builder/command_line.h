@@ -33,6 +33,7 @@ struct CommandLine {
     std::optional<PasswordSource> password;   // encrypt a folder's files with this password
     bool skipChecks = false; // --skip-checks: build even what the stub will refuse
     bool json = false;       // inspect --json
+    bool verbose = false;    // --verbose: inspect shows raw values; build and check list every rewritten entry
 };
 
 // Parses the arguments after the program name. Throws BuildError for an

@@ -1,6 +1,9 @@
 // Finding what the stub would misread, and writing the archive again.
 #include "builder/descriptor_rewrite.h"
 
+#include <cstring>
+
+#include "builder/plain_words.h"
 #include "builder/showable.h"
 
 namespace quonda {
@@ -20,6 +23,17 @@ uint64_t DataEnd(const ZipEntry& entry) { return uint64_t{entry.dataOffset} + en
 uint64_t RecordEnd(const ZipEntry& entry) { return DataEnd(entry) + (HasDescriptor(entry) ? kZipDescriptorSize : 0); }
 
 std::string Quoted(const std::string& name) { return "'" + Showable(name) + "'"; }
+
+// The reasons for a rewrite, after an entry's name.
+const char* const kSizesInDescriptor = "sizes and CRC only in its data descriptor";
+const char* const kNoDescriptorSignature = "data descriptor without its signature";
+const char* const kBytesAfterRecord = "bytes no record accounts for after it";
+const char* const kLongDescriptor = "its data descriptor is not the 16-byte form";
+
+bool EndsWith(const std::string& text, const char* end) {
+    const size_t length = std::strlen(end);
+    return text.size() >= length && text.compare(text.size() - length, length, end) == 0;
+}
 
 }  // namespace
 
@@ -41,21 +55,48 @@ std::vector<std::string> RewriteReasons(const ByteView& zip, const ZipLayout& la
             const bool signature = DataEnd(entry) + 4 <= zip.size() &&
                                    GetU32(zip, static_cast<size_t>(DataEnd(entry))) == kZipDescriptorSignature;
             if (sizesDiffer) {
-                reasons.push_back("entry " + Quoted(entry.name) +
-                                  ": sizes and CRC only in its data descriptor");
+                reasons.push_back("entry " + Quoted(entry.name) + ": " + kSizesInDescriptor);
                 continue;
             }
             if (!signature) {
-                reasons.push_back("entry " + Quoted(entry.name) + ": data descriptor without its signature");
+                reasons.push_back("entry " + Quoted(entry.name) + ": " + kNoDescriptorSignature);
                 continue;
             }
         }
         if (RecordEnd(entry) != next)
             reasons.push_back("entry " + Quoted(entry.name) + ": " +
-                              (RecordEnd(entry) < next ? "bytes no record accounts for after it"
-                                                       : "its data descriptor is not the 16-byte form"));
+                              (RecordEnd(entry) < next ? kBytesAfterRecord : kLongDescriptor));
     }
     return reasons;
+}
+
+std::string RewriteSummary(const std::vector<std::string>& reasons, bool done) {
+    size_t sizes = 0, forms = 0, gaps = 0;
+    for (const std::string& reason : reasons) {
+        if (EndsWith(reason, kSizesInDescriptor)) sizes++;
+        else if (EndsWith(reason, kBytesAfterRecord)) gaps++;
+        else forms++;
+    }
+    const auto entries = [](size_t count) { return CountOf(count, "entry", "entries"); };
+    const std::string verb = done ? "rewrote " : "will rewrite ";
+    const std::string reads = reasons.size() == 1 ? "reads it" : "reads them";
+    if (sizes == reasons.size())
+        return verb + entries(sizes) + (sizes == 1 ? " that kept its sizes in a data descriptor"
+                                                   : " that kept their sizes in data descriptors") +
+               ", so that the self-extractor " + reads;
+    std::vector<std::string> parts;
+    if (sizes)
+        parts.push_back(Grouped(sizes) + (sizes == 1 ? " kept its sizes in a data descriptor"
+                                                     : " kept their sizes in data descriptors"));
+    if (forms)
+        parts.push_back(Grouped(forms) + (forms == 1 ? " had a data descriptor of a form it does not read"
+                                                     : " had data descriptors of a form it does not read"));
+    if (gaps)
+        parts.push_back(Grouped(gaps) + (gaps == 1 ? " had bytes after it that no record accounts for"
+                                                   : " had bytes after them that no record accounts for"));
+    std::string text = verb + entries(reasons.size()) + " so that the self-extractor " + reads + ": ";
+    for (size_t i = 0; i < parts.size(); i++) text += (i ? ", " : "") + parts[i];
+    return text;
 }
 
 ArchiveSource RewriteForStub(const ArchiveSource& zip, const ZipLayout& layout,

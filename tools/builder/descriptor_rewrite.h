@@ -28,6 +28,12 @@ namespace quonda {
 std::vector<std::string> RewriteReasons(const ByteView& zip, const ZipLayout& layout,
                                         const std::vector<ZipEntry>& entries);
 
+// One line for a person about the entries RewriteReasons lists: how many,
+// and why, grouped ("rewrote 120 entries that kept their sizes in data
+// descriptors, so that the self-extractor reads them"); `done` says
+// "rewrote", otherwise "will rewrite". `reasons` is not empty.
+std::string RewriteSummary(const std::vector<std::string>& reasons, bool done);
+
 // The archive in the stub's form (see above): local records back to back in
 // their order (the local headers of entries without bit 3 as they were), then the central directory in its order and the end record
 // with its comment. Throws BuildError when an entry's data runs into the

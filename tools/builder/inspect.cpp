@@ -3,9 +3,11 @@
 #include "builder/inspect.h"
 
 #include <cstdio>
+#include <cstring>
 #include <sstream>
 
 #include "base/stub_header.h"
+#include "builder/plain_words.h"
 #include "builder/showable.h"
 #include "builder/stub_crc.h"
 #include "builder/zip_archive.h"
@@ -107,6 +109,9 @@ std::string DosTimeText(uint16_t date, uint16_t time) {
     return text;
 }
 
+// Where the values of the plain view start, after the names of the settings.
+constexpr size_t kPlainColumn = 25;
+
 std::string Join(const std::vector<std::string>& parts, const std::string& separator) {
     std::string out;
     for (size_t i = 0; i < parts.size(); i++) out += (i ? separator : "") + parts[i];
@@ -191,6 +196,103 @@ Inspection InspectSelfExtractor(const Bytes& file) {
 }
 
 std::string FormatInspection(const Inspection& in, const std::string& path) {
+    const StubHeaderValues& v = in.header.values;
+    const uint32_t flags = v.flags;
+    std::ostringstream o;
+    // One setting a line: what it is, then its value, in a column.
+    const auto line = [&o](const char* what, const std::string& value) {
+        o << "  " << what << std::string(kPlainColumn - std::strlen(what), ' ') << value << "\n";
+    };
+    // A text that may hold line ends: each of its lines keeps the column.
+    const auto lines = [&line](const char* what, const std::string& text, const std::string& after) {
+        for (size_t start = 0, end = 0; end != std::string::npos; start = end + 1, what = "") {
+            end = text.find('\n', start);
+            std::string part = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+            if (!part.empty() && part.back() == '\r') part.pop_back();
+            line(what, Showable(part) + (end == std::string::npos ? after : ""));
+        }
+    };
+    const auto yesNo = [](bool yes) { return std::string(yes ? "yes" : "no"); };
+    // Texts that cannot be read are shown as such, not as empty ones.
+    TextBlockStrings texts;
+    if (in.texts) texts = *in.texts;
+    else texts.folder = texts.command = texts.startupMessage = texts.caption = texts.info = "(unreadable)";
+
+    o << Showable(path) << ": a self-extractor of " << CountOf(in.fileSize, "byte", "bytes") << "\n";
+    if (flags & SFXF_TEMP_FOLDER)
+        line("unzips into", "a new folder under TEMP, removed at the end");
+    else if (texts.folder.empty())
+        line("folder offered", "none; the person chooses one");
+    else
+        line("folder offered", Showable(texts.folder) +
+                                   ((flags & SFXF_EXPAND_FOLDER) ? " (%VARIABLES% filled in on the person's machine)" : ""));
+    // A quiet run has nobody to ask: it answers every question with "stop".
+    const bool quiet = flags & SFXF_QUIET;
+    line("asks before overwriting", (flags & SFXF_OVERWRITE) ? "no" : quiet ? "no; stops at a file that exists" : "yes");
+    line("unattended", yesNo(flags & (SFXF_AUTO | SFXF_TEMP_FOLDER | SFXF_QUIET)));
+    line("password asked first", !(flags & SFXF_HAS_PASSWORD) ? "no" : quiet ? "yes; taken from QUONDA_PASSWORD" : "yes");
+    line("windows", quiet ? "none (a quiet run)" : "shown");
+    if (flags & SFXF_RUN_COMMAND)
+        line("runs after unzipping", Showable(texts.command) +
+                                         ((flags & SFXF_RUN_OPTIONAL) ? " (a ticked box the person may untick; "
+                                                                      : " (") +
+                                         ((flags & SFXF_RUN_NO_WAIT) ? "starts it only)" : "waits for it)"));
+    else
+        line("runs after unzipping", "nothing");
+    if (texts.startupMessage.empty())
+        line("start-up message", "none");
+    else
+        lines("start-up message", texts.startupMessage,
+              !(flags & SFXF_STARTUP_ASK)       ? " (with an OK button)"
+              : (flags & SFXF_STARTUP_OKCANCEL) ? " (asks OK or Cancel)"
+                                                : " (asks Yes or No)");
+    if ((flags & SFXF_CUSTOM_CAPTION) && !texts.caption.empty())
+        line("caption", Showable(texts.caption) + ((flags & SFXF_TITLE_FROM_CAPTION) ? " (also the window's title)" : ""));
+    else
+        line("caption", "the program's own");
+    lines("creation information", texts.info.empty() ? "none" : texts.info, "");
+    if (flags & SFXF_SPANNED)
+        line("set of floppy disks", (flags & SFXF_SPAN_EXE) ? "yes; the archive goes on in the .EXE files of the next disks"
+                                                           : "yes; the archive is in the .ZIP files of the disks");
+    const uint32_t known = [] {
+        uint32_t bits = 0;
+        for (const auto& flag : kFlagNames) bits |= flag.bit;
+        return bits;
+    }();
+    if (flags & ~known) line("other settings", Hex32(flags & ~known) + " (unknown to this version)");
+
+    // Whether it will start: its CRC, and the checks it always makes.
+    if (in.stubCrc == CheckResult::Off) line("checks itself", "no");
+    else if (in.stubCrc == CheckResult::Holds) line("checks itself", "yes; the check holds now");
+    else line("checks itself", "yes; the check FAILS now: the file changed after it was built");
+    std::vector<std::string> problems;
+    if (in.complete == CheckResult::Fails) problems.push_back("the build did not finish writing it");
+    if (in.ownFile == CheckResult::Fails)
+        problems.push_back("its entry point is not the one it was built with: another tool rewrote it");
+    if (in.endRecord == CheckResult::Fails)
+        problems.push_back("the archive does not end where the program expects: it was moved or cut");
+    if (!in.texts) problems.push_back("its texts cannot be read: " + Showable(in.textBlockError));
+    if (!in.entriesNote.empty()) problems.push_back("its entries end early: " + Showable(in.entriesNote));
+    for (const std::string& problem : problems) line("PROBLEM", problem);
+    if (!in.Sound()) line("starts", "no: it stops with an error message (inspect --verbose shows the values)");
+    line("signed", in.signed_ ? "yes (Authenticode)" : "no");
+
+    if (in.entriesInZipVolumes) {
+        line("entries", CountOf(v.totalSize, "byte", "bytes") + " unpacked, all in the .ZIP files of the disks");
+        return o.str();
+    }
+    line("entries", CountOf(in.entries.size(), "entry", "entries") + ((flags & SFXF_SPANNED) ? " start on this disk; " : ", ") +
+                        CountOf(v.totalSize, "byte", "bytes") + " unpacked" + ((flags & SFXF_SPANNED) ? " in all" : ""));
+    for (const InspectedEntry& e : in.entries) {
+        char size[32];
+        std::snprintf(size, sizeof size, "%13s", Grouped(e.fields.uncompressedSize).c_str());
+        o << "  " << size << "  " << DosTimeText(e.fields.date, e.fields.time).substr(0, 16) << "  " << Showable(e.name)
+          << ((e.fields.flags & kZipFlagEncrypted) ? "  (encrypted)" : "") << "\n";
+    }
+    return o.str();
+}
+
+std::string FormatInspectionDetails(const Inspection& in, const std::string& path) {
     const StubHeaderValues& v = in.header.values;
     std::ostringstream o;
     o << "file              " << Showable(path) << " (" << in.fileSize << " bytes)\n";

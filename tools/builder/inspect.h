@@ -52,7 +52,12 @@ struct Inspection {
 // Throws BuildError when the bytes are not a PE image or hold no StubHeader.
 Inspection InspectSelfExtractor(const Bytes& file);
 
+// For a person: what the program does when run, in words, whether its
+// checks hold, and its entries.
 std::string FormatInspection(const Inspection& inspection, const std::string& path);
+// Every field with its raw value, offset and inner name (inspect --verbose).
+std::string FormatInspectionDetails(const Inspection& inspection, const std::string& path);
+// The raw values as JSON (inspect --json).
 std::string FormatInspectionJson(const Inspection& inspection, const std::string& path);
 
 // The SFXF_ names of a flag word's bits.

@@ -22,10 +22,12 @@
 #include "base/stub_header.h"
 #include "builder/archive_check.h"
 #include "builder/command_line.h"
+#include "builder/descriptor_rewrite.h"
 #include "builder/file_io.h"
 #include "builder/folder_zip.h"
 #include "builder/inspect.h"
 #include "builder/output_stream.h"
+#include "builder/plain_words.h"
 #include "builder/sfx_builder.h"
 #include "builder/showable.h"
 #include "builder/spanned_set.h"
@@ -101,6 +103,13 @@ std::string Counted(size_t count, const char* what) {
 // control character is left, line ends apart.
 void Print(std::FILE* stream, const std::string& text) { std::fputs(ShowableLines(text).c_str(), stream); }
 
+// The line every successful build ends with, on standard output.
+void PrintSummary(const std::string& output, const ByteView& zip, uint64_t written, size_t disks = 0) {
+    const ZipLayout layout = ReadZipLayout(zip);
+    Print(stdout, "quonda-build: " + BuildSummary(output, layout.entries.size(), layout.totalUncompressed, written, disks) +
+                      "\n");
+}
+
 int Check(const CommandLine& line) {
     const std::string input = Showable(line.zipPath);
     Input zip;
@@ -124,7 +133,8 @@ int Check(const CommandLine& line) {
     }
     for (const std::string& dropped : prepared.dropped) Print(stdout, input + ": " + dropped + "\n");
     if (!prepared.rewritten.empty())
-        Print(stdout, input + ": will be rewritten for the self-extractor:" + Listed(prepared.rewritten) + "\n");
+        Print(stdout, input + ": " + RewriteSummary(prepared.rewritten, false) +
+                          (line.verbose ? ":" + Listed(prepared.rewritten) : std::string(" (--verbose lists them)")) + "\n");
     if (prepared.problems.empty()) {
         Print(stdout, input + ": the self-extractor can extract every entry\n");
         return 0;
@@ -135,8 +145,9 @@ int Check(const CommandLine& line) {
 
 int Inspect(const CommandLine& line) {
     const Inspection inspection = InspectSelfExtractor(ReadWholeFile(line.zipPath));
-    const std::string text = line.json ? FormatInspectionJson(inspection, line.zipPath)
-                                       : FormatInspection(inspection, line.zipPath);
+    const std::string text = line.json      ? FormatInspectionJson(inspection, line.zipPath)
+                             : line.verbose ? FormatInspectionDetails(inspection, line.zipPath)
+                                            : FormatInspection(inspection, line.zipPath);
     if (line.json) std::fputs(text.c_str(), stdout);  // escaped as JSON
     else Print(stdout, text);
     return inspection.Sound() ? 0 : kExitChecksFail;
@@ -163,8 +174,8 @@ int Build(const CommandLine& line, const char* argv0) {
                          Listed(prepared.problems) + "\n(quonda-build check lists them without building)");
     for (const std::string& dropped : prepared.dropped) Print(stderr, "quonda-build: " + dropped + "\n");
     if (!prepared.rewritten.empty())
-        Print(stderr, "quonda-build: rewrote the archive so that the self-extractor reads it:" +
-                          Listed(prepared.rewritten) + "\n");
+        Print(stderr, "quonda-build: " + RewriteSummary(prepared.rewritten, true) +
+                          (line.verbose ? ":" + Listed(prepared.rewritten) : std::string(" (--verbose lists them)")) + "\n");
     // Without the flag the program asks for no password and stops at the
     // first encrypted entry; with it and nothing encrypted, it asks for a
     // password that opens nothing.
@@ -183,11 +194,16 @@ int Build(const CommandLine& line, const char* argv0) {
     if (line.span) {
         const std::vector<Disk> disks = BuildSpannedSet(stub, prepared.zip.ReadAll(), options, *line.span);
         WriteSpannedSet(disks, line.outPath, inputs);
-        Print(stdout, "quonda-build: " + std::to_string(disks.size()) + " disk" + (disks.size() == 1 ? "" : "s") +
-                          " in " + line.outPath + "\n");
+        uint64_t written = 0;
+        for (const Disk& disk : disks)
+            for (const DiskFile& file : disk.files) written += file.bytes.size();
+        PrintSummary(line.outPath, prepared.zip, written, disks.size());
         return 0;
     }
     WriteSelfExtractor(LayOutSelfExtractor(stub, prepared.zip, options), line.outPath, inputs);
+    std::error_code error;
+    const uint64_t written = std::filesystem::file_size(std::filesystem::u8path(line.outPath), error);
+    if (!error) PrintSummary(line.outPath, prepared.zip, written);
     return 0;
 }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "base/stub_header.h"
+#include "builder/plain_words.h"
 #include "builder/run_command.h"
 #include "builder/stub_crc.h"
 
@@ -74,13 +75,36 @@ uint32_t EffectiveFlags(const BuildOptions& options) {
 }
 
 std::string DescribeBuild(const BuildOptions& options, size_t entryCount, uint64_t totalSize) {
-    static const char* const crcModes[] = {"no stub check", "stub CRC over the whole file",
-                                           "stub CRC from the section table"};
     const uint32_t flags = EffectiveFlags(options);
-    const int mode = options.crc == StubCrc::None ? 0 : (flags & SFXF_CRC_FROM_SECTIONS) ? 2 : 1;
-    return "Made by quonda-build from " + std::to_string(entryCount) +
-           (entryCount == 1 ? " entry (" : " entries (") + std::to_string(totalSize) +
-           " bytes); flags " + Hex32(flags) + "; " + crcModes[mode] + ".";
+    // A sentence a line: what the person running it meets, in the order they
+    // meet it, with the program to run named as `program`.
+    const auto describe = [&](const std::string& program) {
+        std::string text = "Made by quonda-build " QUONDA_VERSION " from " + CountOf(entryCount, "entry", "entries") +
+                           ", " + CountOf(totalSize, "byte", "bytes") + " unpacked.";
+        // A quiet run has nobody to ask: it answers every question with "stop".
+        const bool quiet = flags & SFXF_QUIET;
+        if (quiet) text += "\nShows no windows.";
+        if (flags & SFXF_HAS_PASSWORD)
+            text += quiet ? "\nTakes its password from QUONDA_PASSWORD." : "\nAsks for a password first.";
+        if (flags & SFXF_TEMP_FOLDER) text += "\nUnzips into a new folder under TEMP and removes it afterwards.";
+        else if ((flags & SFXF_AUTO) && !quiet) text += "\nUnzips without waiting for the Unzip button.";
+        text += (flags & SFXF_OVERWRITE) ? "\nReplaces existing files without asking."
+                : quiet                  ? "\nStops at a file that exists already."
+                                         : "\nAsks before overwriting files.";
+        if (flags & SFXF_SPANNED) text += "\nComes on several floppy disks.";
+        if (!options.runCommand.empty())
+            text += "\nThen runs " + program +
+                    ((flags & SFXF_RUN_OPTIONAL)  ? " unless the person unticks it."
+                     : (flags & SFXF_RUN_NO_WAIT) ? " without waiting for it."
+                                                  : " and waits for it.");
+        text += options.crc == StubCrc::None ? "\nDoes not check itself for damage." : "\nChecks itself before unzipping.";
+        return text;
+    };
+    // The command is the only text of any length here; when it does not fit
+    // the information, the sentence says what it is instead.
+    std::string text = describe(options.runCommand);
+    if (text.size() > kTextInfoMax) text = describe("a program it unzipped");
+    return text;
 }
 
 CheckedInputs CheckInputs(const Bytes& stub, const ByteView& zip, const BuildOptions& options) {

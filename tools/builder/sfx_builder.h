@@ -52,8 +52,11 @@ uint32_t EffectiveFlags(const BuildOptions& options);
 // True when the folder holds a %NAME% for the program to expand.
 bool HasEnvironmentVariable(const std::string& folder);
 
-// The default creation information: one line naming the tool, the entries,
-// the flag word and the CRC mode. Depends only on its arguments.
+// The default creation information, for the person who runs the program
+// with -info: the tool and its version, the entries and their size, then
+// what the program will do that concerns that person (windows, password,
+// folder, overwriting, the program it runs, its own check), a sentence a
+// line, in at most kTextInfoMax characters. Depends only on its arguments and the version.
 std::string DescribeBuild(const BuildOptions& options, size_t entryCount, uint64_t totalSize);
 
 // What the first step found out about the inputs.

@@ -173,7 +173,7 @@ DWORD GetEnvironmentVariableA(LPCSTR name, LPSTR buffer, DWORD size);
 UINT  GetWindowsDirectoryA(LPSTR buffer, UINT size);
 UINT  SetErrorMode(UINT mode);
 UINT  GetACP(void);
-void  ExitProcess(UINT code);   // ends the test process (with _exit)
+__attribute__((noreturn)) void ExitProcess(UINT code);   // ends the test process (with _exit)
 
 // ---- Memory -------------------------------------------------------------------
 #define GMEM_FIXED     0x0000
