@@ -31,3 +31,34 @@ else
 fi
 echo "Unzipped into $out:"
 find "$out" -type f -printf '  %P  %s bytes  %TY-%Tm-%Td %TH:%TM\n' 2>/dev/null | sort
+
+# QUONDA_DEMO_RUN=1: an installer as well. The sample's files and a script,
+# welcome.cmd, that the self-extractor runs from the folder once it has
+# unzipped everything (a ticked box lets you skip it). On the desktop you
+# press Unzip; without one it runs quietly with a log.
+if [ -n "${QUONDA_DEMO_RUN:-}" ]; then
+    installer=$demo/installer-demo.exe
+    into=$(realpath -m "$demo/installed")
+    rm -rf "$into"
+    python3 - "$demo/installer.zip" <<'PY'
+import sys, zipfile
+with zipfile.ZipFile("tests/fixtures/sample.zip") as sample, zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED) as out:
+    for info in sample.infolist():
+        out.writestr(info, sample.read(info))
+    out.writestr("welcome.cmd", "@echo off\r\necho Installed into %CD% with the options: %* > installed.txt\r\nexit /b 0\r\n")
+PY
+    "$build/bin/quonda-build" --stub "$build/win32/src/ui/quonda-sfx.exe" "$demo/installer.zip" -o "$installer" \
+        --folder "Z:${into//\//\\}" --run "welcome.cmd --demo" --run-optional
+    export WINEPREFIX=${WINEPREFIX:-$PWD/$demo/wine-prefix} WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+    status=0
+    if [ -n "${DISPLAY:-}" ] && [ -z "${QUONDA_DEMO_HEADLESS:-}" ]; then
+        wine "$installer" </dev/null || status=$?
+    else
+        log="Z:$(realpath -m "$demo/installer.log" | sed 's#/#\\#g')"
+        xvfb-run -a wine "$installer" /quiet /log "$log" </dev/null >/dev/null 2>&1 || status=$?
+        echo "The quiet run's log ($demo/installer.log):"
+        sed 's/^/  /' "$demo/installer.log"
+    fi
+    echo "The installer ended with exit code $status; welcome.cmd wrote:"
+    sed 's/^/  /' "$into/installed.txt" 2>/dev/null || echo "  (nothing: it did not run)"
+fi
