@@ -95,7 +95,9 @@ TEST(ReadArchiverCommand, TakesTheRegisteredValueAndNeverReadsPastIt) {
         if (c.registered) platform::SetClassesRootValue(kCommandKey, c.value);
         char command[ARCHIVER_COMMAND_CHARS] = {};
         EXPECT_EQ(ReadArchiverCommand(command), c.found);
-        if (c.found) EXPECT_EQ(std::string(command), c.command);
+        if (c.found) {
+            EXPECT_EQ(std::string(command), c.command);
+        }
     }
     platform::Reset();
 }

@@ -54,7 +54,9 @@ TEST(PathRule, Utf8CountsUnitsAndRefusesWhatIsNotUtf8) {
         EXPECT_EQ(Utf8Units(c.text), c.units) << ::testing::PrintToString(std::string(c.text));
         uint16_t wide[8];
         EXPECT_EQ(Utf8ToUtf16(c.text, wide), c.units);
-        if (c.units >= 0) EXPECT_EQ(wide[c.units], 0) << "terminated";
+        if (c.units >= 0) {
+            EXPECT_EQ(wide[c.units], 0) << "terminated";
+        }
     }
     uint16_t pair[3];
     ASSERT_EQ(Utf8ToUtf16("\xF0\x9F\x98\x80", pair), 2);
