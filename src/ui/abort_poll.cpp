@@ -31,7 +31,7 @@ int PollForAbort(void) {
     // The queue is asked at most once per POLL_INTERVAL_MS: a click or key
     // press is answered within that time, and the blocks written in between
     // (under Wine each empty peek is two round trips to the server) cost
-    // only a look at the tick count. OnUnzip makes the first poll ask.
+    // only a look at the tick count. RunWithProgress makes the first poll ask.
     DWORD now = GetTickCount();
     if ((LONG)(now - State.NextPollTick) < 0) return State.AbortConfirmed;
     State.NextPollTick = now + POLL_INTERVAL_MS;

@@ -35,7 +35,7 @@ uint16_t MeterPercent(uint32_t written, uint32_t total) {
 }
 
 // 1 when the run's progress may be painted now: at the first call of a run
-// (OnUnzip sets NextPaintTick to the run's start), then once per interval.
+// (RunWithProgress sets NextPaintTick to the run's start), then once per interval.
 static int RepaintDue(void) {
     DWORD now = GetTickCount();
     if ((LONG)(now - State.NextPaintTick) < 0) return 0;

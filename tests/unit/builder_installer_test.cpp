@@ -23,7 +23,7 @@ using namespace quonda_test;
 
 Bytes InstallerZip() {
     return MakeZip({TextEntry("Setup.exe", "MZ"), TextEntry("bin/", ""), TextEntry("bin/install.cmd", "@echo"),
-                    TextEntry("readme.txt", "hello")});
+                    TextEntry("readme.txt", "hello"), Utf8Entry("CAF\xC3\x89.exe", "MZ")});
 }
 
 Bytes BuildWithCommand(const std::string& command) {
@@ -41,6 +41,7 @@ TEST(BuilderInstaller, TheProgramToRunMustBeAFileTheArchiveUnpacks) {
         {"Setup.exe /lang en", true},
         {"bin\\install.cmd", true},           // either separator
         {"\"bin/install.cmd\" --all", true},
+        {"caf\xE9.exe", true},               // code page 1252 text naming a UTF-8 entry, any case
         {"missing.exe", false},
         {"bin", false},                       // a folder
         {"bin/", false},

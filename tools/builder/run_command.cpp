@@ -1,22 +1,20 @@
 #include "builder/run_command.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "builder/build_error.h"
+#include "builder/name_fold.h"
 #include "builder/showable.h"
+#include "builder/zip_entries.h"
 
 namespace quonda {
 
 namespace {
 
-constexpr size_t kCentralNameLength = 28;
-constexpr size_t kCentralName = 46;
-
-// A name as Windows compares it: "\" and "/" alike, ASCII letters in one case.
-std::string Folded(std::string name) {
-    for (char& c : name) c = c == '\\' ? '/' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return name;
+// A name as Windows finds it: "\\" and "/" alike, characters in one case.
+std::string Folded(std::string name, bool utf8) {
+    std::replace(name.begin(), name.end(), '\\', '/');
+    return FoldedName(name, utf8);
 }
 
 }  // namespace
@@ -33,21 +31,15 @@ void CheckRunCommand(const std::string& command, const ByteView& zip, const ZipL
     if (command.size() > kRunCommandMax)
         throw BuildError("--run: the command is longer than " + std::to_string(kRunCommandMax) + " characters");
     const std::string program = RunProgramName(command);
-    const std::string wanted = Folded(program);
+    // The command is text of the ANSI code page, as every TextBlock string.
+    const std::string wanted = Folded(program, false);
     if (wanted.empty() || wanted[0] == '/' || wanted.find(':') != std::string::npos || wanted.back() == '/' ||
         ("/" + wanted + "/").find("/../") != std::string::npos || ("/" + wanted + "/").find("/./") != std::string::npos)
         throw BuildError("--run: '" + Showable(program) +
                          "' is not a path inside the target folder; name a program the archive unpacks, "
                          "such as setup.exe or bin/install.cmd");
-    for (const ZipCentralEntry& entry : layout.entries) {
-        const size_t header = entry.headerOffset;
-        if (header + kCentralName > zip.size()) continue;
-        const size_t length = GetU16(zip, header + kCentralNameLength);
-        if (header + kCentralName + length > zip.size()) continue;
-        const Bytes bytes = zip.Slice(header + kCentralName, length);
-        const std::string name(bytes.begin(), bytes.end());
-        if (Folded(name) == wanted) return;
-    }
+    for (const ZipEntry& entry : ReadZipEntries(zip, layout))
+        if (!entry.IsFolder() && Folded(entry.name, entry.central.flags & kZipFlagUtf8) == wanted) return;
     throw BuildError("--run: the archive has no file '" + Showable(program) +
                      "'; the program to run must be one the self-extractor unpacks");
 }
