@@ -100,7 +100,8 @@ int CheckEntryPath(const char* folder, const char* name, int nameIsUtf8, int* me
     }
     // The longest folder the extraction creates for the entry ends where the
     // last run of separators in the name starts (separators in a row name no
-    // folder of their own). The target folder itself is the dialog's to make.
+    // folder of their own). The target folder itself is measured apart, by
+    // the builder, once for the whole archive.
     int end = last + 1;
     while (end > 1 && IsPathSeparator(rest[end - 2])) end--;
     if (end > 1) {

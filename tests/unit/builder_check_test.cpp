@@ -181,6 +181,30 @@ TEST(BuilderArchiveCheck, PathsAreMeasuredAsTheStubFormsThemAgainstWindowsLimits
     }
 }
 
+// A run creates the target folder too when it is missing: a folder over
+// 247 characters is refused even when every file's path fits 259.
+TEST(BuilderArchiveCheck, TargetFolderTooLongToCreateIsRefused) {
+    const Bytes zip = MakeZip({TextEntry("runs.txt", "x")});
+    const struct {
+        std::string folder;
+        bool refused;
+    } cases[] = {
+        {"C:\\" + std::string(244, 'f'), false},         // 247 characters
+        {"C:\\" + std::string(244, 'f') + "\\", false},  // its trailing separator is no character of it
+        {"C:\\" + std::string(245, 'f'), true},          // 248: the file's path, 257, would fit
+    };
+    for (const auto& c : cases) {
+        const std::vector<std::string> problems = quonda::PrepareArchive(zip, c.folder).problems;
+        if (!c.refused) {
+            EXPECT_TRUE(problems.empty()) << ::testing::PrintToString(problems);
+            continue;
+        }
+        ASSERT_EQ(problems.size(), 1u) << ::testing::PrintToString(problems);
+        EXPECT_NE(problems[0].find("has 248 characters; Windows creates folders only up to 247"), std::string::npos)
+            << problems[0];
+    }
+}
+
 // The stub stops with "Invalid ZIP header" at a name marked UTF-8 that is
 // not; without the mark the same bytes are a name in the ANSI code page.
 TEST(BuilderArchiveCheck, NameMarkedUtf8ThatIsNotIsRefused) {

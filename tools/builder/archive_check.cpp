@@ -137,6 +137,12 @@ std::vector<std::string> CheckArchive(const std::vector<ZipEntry>& entries, cons
     std::vector<NameToCompare> names;
     for (const ZipEntry& entry : entries) names.push_back({entry.localName, (entry.local.flags & kZipFlagUtf8) != 0});
     for (const std::string& clash : NameClashes(names)) problems.push_back(clash);
+    // A run creates the target folder too when it is not there yet.
+    size_t folderLength = folder.size();
+    while (folderLength > 0 && (folder[folderLength - 1] == '\\' || folder[folderLength - 1] == '/')) folderLength--;
+    if (folderLength > MAX_FOLDER_PATH_CHARS)
+        problems.push_back("the target folder " + Quoted(folder) + " has " + std::to_string(folderLength) +
+                           " characters; Windows creates folders only up to " + std::to_string(MAX_FOLDER_PATH_CHARS));
     for (const ZipEntry& entry : entries) {
         CheckHeaders(entry, problems);
         // The extraction reads the local header's name and flags; a central
