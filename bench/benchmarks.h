@@ -12,6 +12,11 @@ namespace quonda_bench {
 // whole into memory; bytes processed = the decoded size.
 void RegisterInflateBenchmarks(const std::vector<Sample>& corpus);
 
+// "file/ours/<sample>" and "file/zlib/<sample>": decoding each stream from a
+// file to /dev/null in 2048-byte reads and blocks with CRC, as an entry is
+// extracted; bytes processed = the decoded size.
+void RegisterFileBenchmarks(const std::vector<Sample>& corpus);
+
 // "crc32/ours" and "crc32/zlib": the CRC-32 of `data`.
 void RegisterCrcBenchmarks(const Bytes& data);
 

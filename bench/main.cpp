@@ -74,6 +74,15 @@ void PrintSummary(const SummaryReporter& reporter, const std::vector<quonda_benc
                       sample.stream.size(), double(sample.data.size()) / double(sample.stream.size()));
         PrintRow(sample.name.c_str(), detail, ours, zlib);
     }
+    bool heading = false;
+    for (const auto& sample : corpus) {
+        double ours = reporter.MiBPerSecond("file/ours/" + sample.name);
+        double zlib = reporter.MiBPerSecond("file/zlib/" + sample.name);
+        if (ours == 0 || zlib == 0) continue;
+        if (!heading) std::printf("file to file, 2048-byte blocks with CRC:\n");
+        heading = true;
+        PrintRow(sample.name.c_str(), "", ours, zlib);
+    }
     double ours = reporter.MiBPerSecond("crc32/ours"), zlib = reporter.MiBPerSecond("crc32/zlib");
     if (ours != 0 && zlib != 0 && !corpus.empty())
         PrintRow("crc32", std::to_string(corpus.front().data.size()) + " bytes", ours, zlib);
@@ -150,6 +159,7 @@ int main(int argc, char** argv) {
     if (!corpusDir.empty()) return WriteCorpus(corpus, corpusDir) ? 0 : 1;
     WarnAboutTheBuild();
     quonda_bench::RegisterInflateBenchmarks(corpus);
+    quonda_bench::RegisterFileBenchmarks(corpus);
     quonda_bench::RegisterCrcBenchmarks(corpus.front().data);
 
     if (console) {

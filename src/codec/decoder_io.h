@@ -24,6 +24,10 @@ int  NextByte(uint16_t* cell);
 // Ends the current output block; producers call it exactly when OutputCount
 // reaches OUTPUT_BLOCK.
 int  FlushOutput(void);
+// Hands on a full block of OUTPUT_BLOCK bytes from where it lies, as the
+// output block's flush would; 0 when it must be copied into the output
+// block instead (memory mode, or the output block is not empty).
+int  WriteInPlace(const uint8_t* block);
 // A read of the archive failed: message 36 with the code, a fatal error.
 void ReportReadError(int code) __attribute__((noreturn));
 

@@ -125,9 +125,15 @@ const int DistanceRootBits = 6;
 // state and the stored block's refill share it.
 static __attribute__((noinline)) int PullByte(void) { return NextByte(&InputByte); }
 
+// Whole blocks of the window go to the file from where they lie; the rest,
+// and everything in memory mode, is copied into the output block.
 void FlushWindow(uint16_t count) {
     const uint8_t* from = State.Window;
     unsigned left = count;
+    while (left >= OUTPUT_BLOCK && WriteInPlace(from)) {
+        from += OUTPUT_BLOCK;
+        left -= OUTPUT_BLOCK;
+    }
     while (left > 0) {
         unsigned portion = OUTPUT_BLOCK - (unsigned)State.OutputCount;
         if (portion > left) portion = left;

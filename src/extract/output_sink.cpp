@@ -9,22 +9,34 @@
 #include "extract/run_front.h"
 #include "resources/message_table.h"
 
-int FlushOutput(void) {
-    if (State.MemoryMode) {
-        State.OutputCount = 0;
-        return 0;
-    }
+// Writes State.OutputCount bytes from `block`, which is the output block or
+// a full block of the window: Meter, CRC, write and abort poll.
+static void WriteBlock(const uint8_t* block) {
     State.BytesWritten += (uint32_t)State.OutputCount;
     // The distance, not a sum that could wrap past 4 GiB.
     if (State.BytesWritten - State.LastMeterMark >= METER_STEP) {
         State.LastMeterMark = State.BytesWritten;
         ShowProgress();
     }
-    UpdateCrc(State.OutputBuffer, (uint32_t)State.OutputCount);
-    CheckWrite(_lwrite(State.OutputFile, (const char*)State.OutputBuffer, (UINT)State.OutputCount));
-    State.OutputNext = State.OutputBuffer;
+    UpdateCrc(block, (uint32_t)State.OutputCount);
+    CheckWrite(_lwrite(State.OutputFile, (const char*)block, (UINT)State.OutputCount));
+}
+
+int FlushOutput(void) {
+    if (!State.MemoryMode) {
+        WriteBlock(State.OutputBuffer);
+        State.OutputNext = State.OutputBuffer;
+    }
     State.OutputCount = 0;
     return 0;
+}
+
+int WriteInPlace(const uint8_t* block) {
+    if (State.MemoryMode || State.OutputCount != 0) return 0;
+    State.OutputCount = OUTPUT_BLOCK;
+    WriteBlock(block);
+    State.OutputCount = 0;
+    return 1;
 }
 
 void CheckWrite(uint32_t result) {

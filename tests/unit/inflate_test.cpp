@@ -647,6 +647,7 @@ FileDecoded DecodeFromFile(const quonda_test::ScratchFolder& folder, const Bytes
 // whole stream decodes to its data, and a stream cut short around each input
 // block's end (where the decoder refills) and at a spread of other points
 // is refused with what zlib decodes of it flushed in whole windows, no more.
+// The CRC of the whole run is that of the bytes written.
 TEST_F(InflateTest, StreamsReadInInputBlocksAcrossTheWindowEnd) {
     struct Case {
         const char* name;
@@ -692,6 +693,9 @@ TEST_F(InflateTest, StreamsReadInInputBlocksAcrossTheWindowEnd) {
         size_t full = c.data.size() - static_cast<size_t>(State.OutputCount);
         ASSERT_EQ(whole.written.size(), full);
         ASSERT_TRUE(std::equal(whole.written.begin(), whole.written.end(), c.data.begin()));
+        // Whole windows go to the file from the window itself: the CRC
+        // still covers exactly what was written.
+        EXPECT_EQ(~State.CrcValue, crc32(0, whole.written.data(), static_cast<uInt>(full)));
         EXPECT_EQ(whole.reads, (c.stream.size() + INPUT_BLOCK - 1) / INPUT_BLOCK);
 
         std::vector<size_t> cuts;
