@@ -46,15 +46,16 @@ typedef struct SfxState {
     int       EntryEncrypted;       // current entry encrypted; preset from SFXF_HAS_PASSWORD
     int       AutoMode;             // unattended mode
     char      TargetFolder[PATH_CHARS]; // folder to unzip to
-    char*     CustomCaption;        // 65-byte global block: TextBlock string 4
-    char*     InfoText;             // 512-byte global block: TextBlock string 5
-    char*     StartupMessage;       // 514-byte local block: TextBlock string 3, or null
-    char*     MessageBuffer;        // 500-byte global block for formatted error texts
+    char*     CustomCaption;        // 65-byte block: TextBlock string 4
+    char*     InfoText;             // 512-byte block: TextBlock string 5
+    char*     StartupMessage;       // 514-byte block: TextBlock string 3, or null
+    char*     MessageBuffer;        // 500-byte block for formatted error texts
     HWND      MainWindow;           // the main dialog; null until it initialises
     int       MeterShown;           // the Meter is visible
     UINT_PTR  MeterTimer;           // id of the delayed-meter timer
     HFONT     MeterFont;            // the Meter's font: made at its first paint, deleted
                                     // at its WM_DESTROY; null before and after
+    WORD      MeterWords[2];        // the Meter's range and position
     char*     PasswordText;         // the password entered, or null
     int       ExtractRunning;       // an extraction run is in progress
     int       AbortConfirmed;       // Close asked for during the run and confirmed: the next poll ends it
@@ -77,9 +78,9 @@ typedef struct SfxState {
     uint32_t  CrcValue;             // running CRC-32 register
     uint32_t  CrcSlices[CRC_SLICES][256]; // CrcTable extended by 1..3 zero bytes, built with it
     uint32_t  CrcLaneSteps[4][256]; // byte k of a word followed by 31 - k zero bytes, built with it
-    uint8_t*  Window;               // 32776-byte local block: the DEFLATE window
-    uint8_t*  InputBuffer;          // 2068-byte local block: archive input
-    uint8_t*  OutputBuffer;         // 2068-byte local block: the OutputSink's staging buffer
+    uint8_t*  Window;               // 32776-byte block: the DEFLATE window
+    uint8_t*  InputBuffer;          // 2068-byte block: archive input
+    uint8_t*  OutputBuffer;         // 2068-byte block: the OutputSink's staging buffer
     char      SigLocal[5];          // "PK" 3 4, assembled at set-up
     char      SigCentral[5];        // "PK" 1 2
     char      SigEnd[5];            // "PK" 5 6

@@ -21,8 +21,7 @@ static long FindMarker(const uint8_t* image, uint32_t length, const uint8_t* mar
 }
 
 void CheckStubCrc(uint32_t length, uint32_t expected, const uint8_t* marker) {
-    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, length ? length : 1);
-    uint8_t* image = block ? (uint8_t*)GlobalLock(block) : 0;
+    uint8_t* image = (uint8_t*)LocalAlloc(LPTR, length ? length : 1);
     if (!image) RaiseHeaderCorrupt();
     if (_llseek(State.ArchiveFile, 0, FILE_BEGIN) != 0 || length == 0) RaiseHeaderCorrupt();
     if (_lread(State.ArchiveFile, image, length) != length) RaiseHeaderCorrupt();
@@ -44,6 +43,5 @@ void CheckStubCrc(uint32_t length, uint32_t expected, const uint8_t* marker) {
     State.CrcValue = ~State.CrcValue;
     if (State.CrcValue != expected) RaiseHeaderCorrupt();
 
-    GlobalUnlock(block);
-    GlobalFree(block);
+    LocalFree(image);
 }

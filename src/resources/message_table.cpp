@@ -40,9 +40,7 @@ void LoadMessageBlock(const uint8_t* blob, uint32_t length, uint32_t textBytes) 
         RaiseHeaderCorrupt();
     // Only the texts are in the OEM code page; the template behind them is UTF-16.
     OemToCharBuffA((const char*)block, (char*)block, textBytes);
-    HGLOBAL handle = GlobalAlloc(GMEM_FIXED | GMEM_ZEROINIT, MESSAGE_BLOCK_SIZE);
-    if (!handle) RaiseHeaderCorrupt();
-    MessageBase = (char*)GlobalLock(handle);
+    MessageBase = (char*)LocalAlloc(LPTR, MESSAGE_BLOCK_SIZE);
     if (!MessageBase) RaiseHeaderCorrupt();
     memcpy(MessageBase, block, MESSAGE_BLOCK_SIZE);
     LocalFree(block);
@@ -52,6 +50,6 @@ void LoadMessageTable(void) {
     LoadMessageBlock(MessageTableData.Blob, MESSAGE_BLOB_BYTES, MESSAGE_TEXT_BYTES);
 }
 
-char* LookupMessage(int index) {
+__attribute__((noinline)) char* LookupMessage(int index) {
     return MessageBase + MessageTableData.Offsets[index];
 }

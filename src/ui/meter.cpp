@@ -3,8 +3,8 @@
 // to each part of the bar with the colours swapped, so that its letters
 // change colour where they cross the edge of the fill.
 //
-// Range and position are the two 16-bit words of the window's extra bytes.
-// The font is made at the first paint and kept in State.MeterFont (one
+// Range and position are two 16-bit words in State.MeterWords (one Meter
+// exists). The font is made at the first paint and kept in State.MeterFont (one
 // Meter exists) until WM_DESTROY deletes it.
 #include <string.h>
 
@@ -14,7 +14,7 @@
 #include "ui/meter.h"
 
 #define RANGE_WORD    0
-#define POSITION_WORD 2
+#define POSITION_WORD 1
 #define METER_FONT_POINTS 6
 #define METER_CHARSET     128  // the charset every Meter font is asked for
 
@@ -86,7 +86,7 @@ static void PaintMeter(HWND meter) {
 // Stores a word and repaints at once, so that a visible Meter shows it
 // before the sender goes on.
 static void StoreAndRepaint(HWND meter, int index, WPARAM value) {
-    SetWindowWord(meter, index, (WORD)value);
+    State.MeterWords[index] = (WORD)value;
     InvalidateRect(meter, 0, FALSE);
     UpdateWindow(meter);
 }
@@ -97,12 +97,12 @@ LRESULT CALLBACK MeterWndProc(HWND meter, UINT message, WPARAM wParam, LPARAM lP
         StoreAndRepaint(meter, RANGE_WORD, wParam);
         return 0;
     case MTR_GETRANGE:
-        return (WORD)GetWindowWord(meter, RANGE_WORD);
+        return State.MeterWords[RANGE_WORD];
     case MTR_SETPOS:
         StoreAndRepaint(meter, POSITION_WORD, wParam);
         return 0;
     case MTR_GETPOS:
-        return (WORD)GetWindowWord(meter, POSITION_WORD);
+        return State.MeterWords[POSITION_WORD];
     case WM_CREATE:
         SendMessageA(meter, MTR_SETRANGE, 100, 0);
         SendMessageA(meter, MTR_SETPOS, 50, 0);
@@ -126,7 +126,7 @@ ATOM RegisterMeterClass(HINSTANCE instance) {
     memset(&meterClass, 0, sizeof meterClass);
     meterClass.style = CS_HREDRAW | CS_VREDRAW;
     meterClass.lpfnWndProc = MeterWndProc;
-    meterClass.cbWndExtra = 4;
+    meterClass.cbWndExtra = 4;  // as the class has always been declared; the words are in State
     meterClass.hInstance = instance;
     meterClass.hCursor = State.ArrowCursor;
     meterClass.lpszClassName = "Meter";

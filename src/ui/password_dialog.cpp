@@ -1,6 +1,6 @@
 // The password dialog: asked before a run of an archive marked as protected.
 // It does not check the password; the first encrypted entry does. The text
-// is kept in one global block of exactly its length and the terminator, and
+// is kept in one block of exactly its length and the terminator, and
 // never leaves it: no copy outlives the dialog.
 #include <string.h>
 
@@ -21,9 +21,7 @@ static void WipeText(char* text, int length) {
 static void FreePassword(void) {
     if (!State.PasswordText) return;
     WipeText(State.PasswordText, lstrlenA(State.PasswordText));
-    HGLOBAL block = GlobalHandle(State.PasswordText);
-    GlobalUnlock(block);
-    GlobalFree(block);
+    LocalFree(State.PasswordText);
     State.PasswordText = 0;
 }
 
@@ -34,8 +32,7 @@ static void OnPasswordOk(HWND dialog) {
     int length = (int)GetDlgItemTextA(dialog, IDC_PWD_EDIT, typed, PASSWORD_CHARS);
     if (length == 0) return;
     FreePassword();
-    HGLOBAL block = GlobalAlloc(GMEM_FIXED | GMEM_ZEROINIT, (SIZE_T)length + 1);
-    State.PasswordText = block ? (char*)GlobalLock(block) : 0;
+    State.PasswordText = (char*)LocalAlloc(LPTR, (SIZE_T)length + 1);
     if (State.PasswordText) {
         lstrcpyA(State.PasswordText, typed);
         EndDialog(dialog, 1);
@@ -68,23 +65,16 @@ INT_PTR CALLBACK PasswordDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARA
 
 BYTE AskPassword(HWND owner) {
     if (!State.EntryEncrypted) return 1;
-    // The template is decoded afresh for every dialog.
-    void* decoded = LocalAlloc(LMEM_ZEROINIT, PASSWORD_BLOCK_SIZE);
+    // The template is decoded afresh for every dialog, into a block of its
+    // own, aligned as a dialog template must be.
+    void* decoded = LocalAlloc(LPTR, PASSWORD_BLOCK_SIZE);
     if (!decoded) RaiseFatalError(NoResourcesMemoryText);
     DecodeResource(PasswordDialogBlob, PASSWORD_BLOB_BYTES, decoded);
-    BYTE result = 0;
-    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, PASSWORD_BLOCK_SIZE);
-    void* copy = block ? GlobalLock(block) : 0;
-    if (copy) {
-        memcpy(copy, decoded, PASSWORD_BLOCK_SIZE);
-        EnterSystemLoop();
-        // 1 after OK, 0 after Cancel; a dialog that cannot be made (-1) goes on.
-        result = (BYTE)DialogBoxIndirectParamA(State.ModuleInstance, (LPCDLGTEMPLATEA)copy, owner,
-                                               PasswordDlgProc, 0);
-        LeaveSystemLoop();
-        GlobalUnlock(block);
-    }
-    if (block) GlobalFree(block);
+    EnterSystemLoop();
+    // 1 after OK, 0 after Cancel; a dialog that cannot be made (-1) goes on.
+    BYTE result = (BYTE)DialogBoxIndirectParamA(State.ModuleInstance, (LPCDLGTEMPLATEA)decoded, owner,
+                                                PasswordDlgProc, 0);
+    LeaveSystemLoop();
     LocalFree(decoded);
     return result;
 }

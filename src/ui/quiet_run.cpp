@@ -16,13 +16,11 @@
 // The password of QUONDA_PASSWORD, when set; else the run meets the first
 // encrypted entry without one and ends there.
 static void TakeEnvironmentPassword(void) {
-    HGLOBAL block = GlobalAlloc(GMEM_FIXED | GMEM_ZEROINIT, PASSWORD_CHARS);
-    char* password = block ? (char*)GlobalLock(block) : 0;
+    char* password = (char*)LocalAlloc(LPTR, PASSWORD_CHARS);
     if (!password) return;
     DWORD length = GetEnvironmentVariableA("QUONDA_PASSWORD", password, PASSWORD_CHARS);
     if (length == 0 || length >= PASSWORD_CHARS) {
-        GlobalUnlock(block);
-        GlobalFree(block);
+        LocalFree(password);
         return;
     }
     State.PasswordText = password;

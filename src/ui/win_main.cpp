@@ -53,17 +53,7 @@ static void LoadShell(void) {
     State.PathFromIdList = GetProcAddress(State.Shell32Module, "SHGetPathFromIDList");
 }
 
-static char* AllocateText(SIZE_T size) {
-    HGLOBAL block = GlobalAlloc(GMEM_FIXED | GMEM_ZEROINIT, size);
-    return block ? (char*)GlobalLock(block) : 0;
-}
-
-static void FreeText(void* text) {
-    if (!text) return;
-    HGLOBAL block = GlobalHandle(text);
-    GlobalUnlock(block);
-    GlobalFree(block);
-}
+static char* AllocateText(SIZE_T size) { return (char*)LocalAlloc(LPTR, size); }
 
 // Shows a start-up box without owner and returns the answer (in quiet mode
 // only logs its text, and the answer is IDOK).
@@ -105,24 +95,22 @@ static int ShowStartupMessage(void) {
 // block of its own (the template's place in the table is not aligned as a
 // dialog template must be). Its modal loop is the program's message loop.
 static void RunMainDialog(void) {
-    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, TEMPLATE_COPY_BYTES);
-    void* copy = block ? GlobalLock(block) : 0;
+    void* copy = LocalAlloc(LPTR, TEMPLATE_COPY_BYTES);
     if (copy) {
         memcpy(copy, LookupMessage(MSG_MAIN_DIALOG), TEMPLATE_COPY_BYTES);
         EnterSystemLoop();
         DialogBoxIndirectParamA(State.ModuleInstance, (LPCDLGTEMPLATEA)copy, 0, MainDialogProc, 0);
         LeaveSystemLoop();
-        GlobalUnlock(block);
+        LocalFree(copy);
     }
-    if (block) GlobalFree(block);
 }
 
 static void ShutDown(void) {
     TearDownExtractor();
-    FreeText(State.CustomCaption);
-    FreeText(State.InfoText);
-    FreeText(State.MessageBuffer);
-    FreeText(MessageBase);
+    LocalFree(State.CustomCaption);
+    LocalFree(State.InfoText);
+    LocalFree(State.MessageBuffer);
+    LocalFree(MessageBase);
     if (State.Shell32Module) FreeLibrary(State.Shell32Module);
 }
 

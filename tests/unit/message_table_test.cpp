@@ -452,7 +452,7 @@ int LoadWithBudget(long long budget) {
 
 TEST_F(MessageTableTest, NoMemoryForEitherBlockIsHeaderCorrupt) {
     // The least memory loading needs: the local block, the decoder's tables,
-    // then the global block. With one byte less, the global block fails.
+    // then the block it is copied into. With one byte less, that block fails.
     long long fails = 0, loads = 1 << 22;
     ASSERT_EQ(LoadWithBudget(loads), 0);
     while (loads - fails > 1) {
@@ -464,7 +464,7 @@ TEST_F(MessageTableTest, NoMemoryForEitherBlockIsHeaderCorrupt) {
     struct Case {
         const char* name;
         long long budget;
-    } cases[] = {{"no local block", 0}, {"no global block", loads - 1}};
+    } cases[] = {{"no local block", 0}, {"no block for the copy", loads - 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ExpectHeaderCorrupt(LoadWithBudget(c.budget));
