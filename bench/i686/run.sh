@@ -35,13 +35,15 @@ common_flags=(-flto -mpreferred-stack-boundary=2 -fno-exceptions -fno-rtti -fno-
               -fno-stack-protector -fno-threadsafe-statics -ffunction-sections)
 includes=(-I"$root/src" -I"$root/tests" -I"$win32/generated")
 build_variant() {  # NAME OPTIMISATION
-    local name=$1 level=$2 objects=() source path object
+    local name=$1 level=$2 objects=() source path object stub_only=()
+    # The stub keeps routines called from one place out of line.
+    [ "$name" = stub ] && stub_only=(-fno-inline-functions-called-once)
     mkdir -p "$out/obj-$name"
     for source in "${core[@]}" generated/resources/message_data.cpp; do
         path=$root/$source
         [ -f "$path" ] || path=$win32/$source
         object=$out/obj-$name/$(echo "$source" | tr / _).o
-        i686-w64-mingw32-g++ -std=c++17 "$level" "${common_flags[@]}" "${includes[@]}" -c "$path" -o "$object"
+        i686-w64-mingw32-g++ -std=c++17 "$level" "${stub_only[@]}" "${common_flags[@]}" "${includes[@]}" -c "$path" -o "$object"
         objects+=("$object")
     done
     for source in bench/i686/inflate_i686.cpp tests/support/inflate_driver.cpp; do
@@ -49,7 +51,7 @@ build_variant() {  # NAME OPTIMISATION
         i686-w64-mingw32-g++ -std=c++17 -O2 "${includes[@]}" -c "$root/$source" -o "$object"
         objects+=("$object")
     done
-    i686-w64-mingw32-g++ "$level" -flto -static -s -o "$out/inflate_i686_$name.exe" "${objects[@]}" -lz \
+    i686-w64-mingw32-g++ "$level" "${stub_only[@]}" -flto -static -s -o "$out/inflate_i686_$name.exe" "${objects[@]}" -lz \
         -luser32 -lgdi32 -ladvapi32
 }
 build_variant stub -Oz

@@ -43,5 +43,5 @@ void CheckEndRecord(void) {
     if (_llseek(State.ArchiveFile, (LONG)offset, FILE_BEGIN) != (LONG)offset ||
         _lread(State.ArchiveFile, signature, 4) != 4 ||
         memcmp(signature, State.SigEnd, 4) != 0)
-        RaiseFatalError(LookupMessage(MSG_DAMAGED));
+        RaiseFatalMessage(MSG_DAMAGED);
 }

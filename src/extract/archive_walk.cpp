@@ -27,10 +27,6 @@
 #define CENTRAL_COMMENT_LENGTH_OFFSET 28
 #define END_COMMENT_LENGTH_OFFSET     16
 
-static void RaiseFatalMessage(int index) {
-    RaiseFatalError(LookupMessage(index));
-}
-
 // Moves forward over `count` bytes. The seek takes a signed distance, so a
 // size of 2 GiB or more would move backwards, and the walk could meet the
 // same records again for ever: no archive the program can read is that

@@ -34,8 +34,7 @@ void CreateOutputFile(void) {
     ShowableName(State.EntryName, State.OutputName);
     HFILE file = CreateEntryFile(State.EntryName);
     if (file == HFILE_ERROR) {
-        wsprintfA(State.MessageBuffer, LookupMessage(MSG_CANT_CREATE), State.OutputName);
-        RaiseFatalError(State.MessageBuffer);
+        RaiseFatalMessageFor(MSG_CANT_CREATE, State.OutputName);
     }
     State.OutputFile = file;
 }
@@ -98,7 +97,7 @@ void ExtractEntryData(void) {
     if (State.CompressedLeft > 0) {
         uint16_t method = ReadU16(State.LocalHeader + LOCAL_METHOD_OFFSET);
         if (method != METHOD_STORED && method != METHOD_DEFLATED)
-            RaiseFatalError(LookupMessage(MSG_BAD_METHOD));
+            RaiseFatalMessage(MSG_BAD_METHOD);
         ShowUnzipping();
         // A damaged stream shows up in the CRC comparison below.
         if (method == METHOD_STORED) CopyStored();

@@ -66,8 +66,7 @@ static INT_PTR EntryPathCall(int call, const char* path) {
         }
         BOOL lossy = FALSE;
         if (!WideCharToMultiByte(CP_ACP, 0, wide, -1, ansi, NAME_CHARS, 0, &lossy) || lossy) {
-            wsprintfA(State.MessageBuffer, LookupMessage(MSG_UNSAFE_NAME), State.OutputName);
-            RaiseFatalError(State.MessageBuffer);
+            RaiseFatalMessageFor(MSG_UNSAFE_NAME, State.OutputName);
         }
         path = ansi;
     }

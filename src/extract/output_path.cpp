@@ -14,7 +14,7 @@
 static int IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 static void RaiseNameTooLong(void) {
-    RaiseFatalError(LookupMessage(MSG_NAME_TOO_LONG));
+    RaiseFatalMessage(MSG_NAME_TOO_LONG);
 }
 
 void AppendSeparator(char* path) {
@@ -67,8 +67,7 @@ void CheckEntryName(const char* name) {
     if (!unsafe) return;
     char shown[NAME_CHARS];
     ShowableName(name, shown);
-    wsprintfA(State.MessageBuffer, LookupMessage(MSG_UNSAFE_NAME), shown);
-    RaiseFatalError(State.MessageBuffer);
+    RaiseFatalMessageFor(MSG_UNSAFE_NAME, shown);
 }
 
 int BuildOutputPath(void) {
@@ -104,8 +103,7 @@ int CreateFolders(void) {
 
     if (path[0] && path[1] == ':' && !DriveIsKnownValid(path)) {
         path[1] = 0;
-        wsprintfA(State.MessageBuffer, LookupMessage(MSG_BAD_DRIVE), path);
-        RaiseFatalError(State.MessageBuffer);
+        RaiseFatalMessageFor(MSG_BAD_DRIVE, path);
     }
 
     // A UNC path's server and share are used as they are.
@@ -130,8 +128,7 @@ int CreateFolders(void) {
         if (!FolderIsKnown(path) && EntryPathIsMissing(path) && !bareDrive && MakeEntryFolder(path)) {
             char shown[NAME_CHARS];
             ShowableName(path, shown);
-            wsprintfA(State.MessageBuffer, LookupMessage(MSG_CANT_CREATE_FOLDER), shown);
-            RaiseFatalError(State.MessageBuffer);
+            RaiseFatalMessageFor(MSG_CANT_CREATE_FOLDER, shown);
         }
         *p = '\\';
     }

@@ -41,8 +41,7 @@ int WriteInPlace(const uint8_t* block) {
 
 void CheckWrite(uint32_t result) {
     if (result == (uint32_t)HFILE_ERROR || result != (uint32_t)State.OutputCount) {
-        wsprintfA(State.MessageBuffer, LookupMessage(MSG_WRITE_ERROR), State.OutputName);
-        RaiseFatalError(State.MessageBuffer);
+        RaiseFatalMessageFor(MSG_WRITE_ERROR, State.OutputName);
     }
     if (PollForAbort()) {
         State.AbortConfirmed = 1;  // the person ended the run: the exit code tells it from a failure

@@ -23,7 +23,7 @@ int RunExtraction(void) {
             // pass for the failed seek's own result.
             LONG offset = (LONG)StubHeader.ZipDataOffset;
             if (offset < 0 || _llseek(State.ArchiveFile, offset, FILE_BEGIN) != offset)
-                RaiseFatalError(LookupMessage(MSG_IO_ERROR));
+                RaiseFatalMessage(MSG_IO_ERROR);
         }
         WalkArchive();
     } else {

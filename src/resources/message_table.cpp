@@ -53,3 +53,10 @@ void LoadMessageTable(void) {
 __attribute__((noinline)) char* LookupMessage(int index) {
     return MessageBase + MessageTableData.Offsets[index];
 }
+
+void RaiseFatalMessage(int index) { RaiseFatalError(LookupMessage(index)); }
+
+void RaiseFatalMessageFor(int index, const char* text) {
+    wsprintfA(State.MessageBuffer, LookupMessage(index), text);
+    RaiseFatalError(State.MessageBuffer);
+}

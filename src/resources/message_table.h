@@ -82,6 +82,11 @@ void LoadMessageTable(void);
 void LoadMessageBlock(const uint8_t* blob, uint32_t length, uint32_t textBytes);
 // The address of entry index (0..52). Not range-checked: callers pass constants.
 char* LookupMessage(int index);
+// A fatal error with the text of entry index.
+void RaiseFatalMessage(int index) __attribute__((noreturn));
+// A fatal error with entry index formatted with one string (its %s) in
+// State.MessageBuffer.
+void RaiseFatalMessageFor(int index, const char* text) __attribute__((noreturn));
 // Decodes one stored raw-DEFLATE blob into memory at destination.
 void DecodeResource(const uint8_t* blob, uint32_t length, void* destination);
 
