@@ -36,8 +36,9 @@ common_flags=(-flto -mpreferred-stack-boundary=2 -fno-exceptions -fno-rtti -fno-
 includes=(-I"$root/src" -I"$root/tests" -I"$win32/generated")
 build_variant() {  # NAME OPTIMISATION
     local name=$1 level=$2 objects=() source path object stub_only=()
-    # The stub keeps routines called from one place out of line.
-    [ "$name" = stub ] && stub_only=(-fno-inline-functions-called-once)
+    # The stub keeps routines called from one place out of line and has no
+    # stack probes (src/ui/CMakeLists.txt).
+    [ "$name" = stub ] && stub_only=(-fno-inline-functions-called-once -mno-stack-arg-probe)
     mkdir -p "$out/obj-$name"
     for source in "${core[@]}" generated/resources/message_data.cpp; do
         path=$root/$source
