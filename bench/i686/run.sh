@@ -37,8 +37,8 @@ includes=(-I"$root/src" -I"$root/tests" -I"$win32/generated")
 build_variant() {  # NAME OPTIMISATION
     local name=$1 level=$2 objects=() source path object stub_only=()
     # The stub keeps routines called from one place out of line and has no
-    # stack probes (src/ui/CMakeLists.txt).
-    [ "$name" = stub ] && stub_only=(-fno-inline-functions-called-once -mno-stack-arg-probe)
+    # stack probes and no frame pointer (src/ui/CMakeLists.txt).
+    [ "$name" = stub ] && stub_only=(-fno-inline-functions-called-once -mno-stack-arg-probe -fomit-frame-pointer)
     mkdir -p "$out/obj-$name"
     for source in "${core[@]}" generated/resources/message_data.cpp; do
         path=$root/$source
