@@ -89,8 +89,7 @@ static int RunProgramChosen(HWND dialog) {
 static BOOL OnInitDialog(HWND dialog) {
     if (DialogFontInUse()) SendMessageA(dialog, WM_SETFONT, (WPARAM)State.DialogFont, TRUE);
     CenterOnScreen(dialog);
-    if (!State.BrowseForFolder || !State.GetShellMalloc || !State.PathFromIdList || !State.IsWindows4)
-        DestroyWindow(GetDlgItem(dialog, IDC_BROWSE));
+    if (!State.IsWindows4) DestroyWindow(GetDlgItem(dialog, IDC_BROWSE));
     SendDlgItemMessageA(dialog, IDC_OVERWRITE, BM_SETCHECK, (WPARAM)State.OverwriteAll, 0);
     ShowWindow(GetDlgItem(dialog, IDC_METER), SW_HIDE);
     State.ExtractRunning = 0;
@@ -205,10 +204,30 @@ static void OnUnzip(HWND dialog) {
     EnableWindow(unzip, TRUE);
 }
 
-// The shell's folder browser; the choice goes into the field, unchecked.
+// The shell library and the three calls of its folder browser, loaded at the
+// first click on Browse rather than at start-up (under Wine the library
+// takes some 20 ms to load, a run of a small archive's the whole of it).
+// 1 when all three are there; every shell of Windows 95 and NT 4 has them.
+static int LoadShell(void) {
+    if (!State.Shell32Module) {
+        State.Shell32Module = LoadLibraryA("Shell32.dll");
+        if (!State.Shell32Module) return 0;
+        State.BrowseForFolder = GetProcAddress(State.Shell32Module, "SHBrowseForFolder");
+        State.GetShellMalloc = GetProcAddress(State.Shell32Module, "SHGetMalloc");
+        State.PathFromIdList = GetProcAddress(State.Shell32Module, "SHGetPathFromIDList");
+    }
+    return State.BrowseForFolder && State.GetShellMalloc && State.PathFromIdList;
+}
+
+// The shell's folder browser; the choice goes into the field, unchecked. A
+// shell without it takes the button away.
 static void OnBrowse(HWND dialog) {
     IMalloc* allocator;
     char displayName[MAX_PATH];
+    if (!LoadShell()) {
+        DestroyWindow(GetDlgItem(dialog, IDC_BROWSE));
+        return;
+    }
     if (((GetMallocCall)(void*)State.GetShellMalloc)(&allocator) != S_OK) return;
     BROWSEINFOA info;
     memset(&info, 0, sizeof info);

@@ -45,14 +45,6 @@ static void EnterOwnFolder(void) {
     SetCurrentDirectoryA(path);
 }
 
-static void LoadShell(void) {
-    State.Shell32Module = LoadLibraryA("Shell32.dll");
-    if (!State.Shell32Module) return;
-    State.BrowseForFolder = GetProcAddress(State.Shell32Module, "SHBrowseForFolder");
-    State.GetShellMalloc = GetProcAddress(State.Shell32Module, "SHGetMalloc");
-    State.PathFromIdList = GetProcAddress(State.Shell32Module, "SHGetPathFromIDList");
-}
-
 static char* AllocateText(SIZE_T size) { return (char*)LocalAlloc(LPTR, size); }
 
 // Shows a start-up box without owner and returns the answer (in quiet mode
@@ -130,7 +122,6 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR tail, int show)
     State.ModuleInstance = instance;
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
     DWORD version = GetVersion();
-    LoadShell();
     State.CustomCaption = AllocateText(CAPTION_BLOCK);
     State.InfoText = AllocateText(INFO_BLOCK);
     State.MessageBuffer = AllocateText(MESSAGE_BLOCK);
