@@ -37,6 +37,10 @@ std::string StreamFile(const Sample& sample) {
     return path.string();
 }
 
+uint32_t DataCrc(const Sample& sample) {
+    return static_cast<uint32_t>(crc32(0, sample.data.data(), static_cast<uInt>(sample.data.size())));
+}
+
 // One entry through our engine; the CRC of the output, or 0 on an error.
 uint32_t DecodeOurs(const std::string& windowsInput, const std::string& windowsOutput, size_t size) {
     State.ArchiveFile = _lopen(windowsInput.c_str(), OF_READ);
@@ -94,7 +98,7 @@ void Ours(benchmark::State& state, const Sample* sample) {
     if (!State.OutputBuffer) State.OutputBuffer = static_cast<uint8_t*>(LocalAlloc(LPTR, IO_BLOCK));
     const std::string input = platform::WindowsPath(StreamFile(*sample));
     const std::string output = platform::WindowsPath(NullDevice);
-    const uint32_t expected = static_cast<uint32_t>(crc32(0, sample->data.data(), static_cast<uInt>(sample->data.size())));
+    const uint32_t expected = DataCrc(*sample);
     if (DecodeOurs(input, output, sample->stream.size()) != expected) {
         state.SkipWithError("our engine did not reproduce the data");
         return;
@@ -110,7 +114,7 @@ void Zlib(benchmark::State& state, const Sample* sample) {
         return;
     }
     const std::string input = StreamFile(*sample);
-    const uint32_t expected = static_cast<uint32_t>(crc32(0, sample->data.data(), static_cast<uInt>(sample->data.size())));
+    const uint32_t expected = DataCrc(*sample);
     if (DecodeZlib(z, input) != expected) {
         inflateEnd(&z);
         state.SkipWithError("zlib did not reproduce the data");
