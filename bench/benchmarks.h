@@ -2,11 +2,21 @@
 #ifndef QUONDA_BENCH_BENCHMARKS_H
 #define QUONDA_BENCH_BENCHMARKS_H
 
+#include <benchmark/benchmark.h>
+
+#include <string>
 #include <vector>
 
 #include "corpus.h"
 
 namespace quonda_bench {
+
+using SampleBenchmark = void (*)(benchmark::State& state, const Sample* sample);
+
+// "<family>/ours/<sample>" and "<family>/zlib/<sample>" for every sample, in
+// milliseconds; the summary pairs them by these names.
+void RegisterOursAndZlib(const std::string& family, const std::vector<Sample>& corpus, SampleBenchmark ours,
+                         SampleBenchmark zlib);
 
 // "inflate/ours/<sample>" and "inflate/zlib/<sample>": decoding each stream
 // whole into memory; bytes processed = the decoded size.

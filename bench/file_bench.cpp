@@ -15,8 +15,8 @@
 
 #include "base/sfx_state.h"
 #include "benchmarks.h"
-#include "codec/crc32.h"
 #include "codec/inflate.h"
+#include "extract/output_sink.h"
 #include "platform/posix/test_control.h"
 #include "support/inflate_driver.h"
 
@@ -43,22 +43,9 @@ uint32_t DataCrc(const Sample& sample) {
 
 // One entry through our engine; the CRC of the output, or 0 on an error.
 uint32_t DecodeOurs(const std::string& windowsInput, const std::string& windowsOutput, size_t size) {
-    State.ArchiveFile = _lopen(windowsInput.c_str(), OF_READ);
-    State.OutputFile = _lcreat(windowsOutput.c_str(), 0);
-    State.CompressedLeft = static_cast<uint32_t>(size);
-    State.InputAvail = 0;
-    State.MemoryMode = 0;
-    State.OutputNext = State.OutputBuffer;
-    State.OutputCount = 0;
-    State.CrcValue = 0xFFFFFFFFu;
-    State.BytesWritten = 0;
-    State.LastMeterMark = 0x7FFFFFFFu;  // no Meter here
+    quonda_test::StartFileDecode(_lopen(windowsInput.c_str(), OF_READ), _lcreat(windowsOutput.c_str(), 0), size);
     int result = DecodeDeflateStream();
-    if (State.OutputCount > 0) {
-        UpdateCrc(State.OutputBuffer, static_cast<uint32_t>(State.OutputCount));
-        _lwrite(State.OutputFile, reinterpret_cast<const char*>(State.OutputBuffer),
-                static_cast<UINT>(State.OutputCount));
-    }
+    WriteLastBlock();
     _lclose(State.ArchiveFile);
     _lclose(State.OutputFile);
     State.ArchiveFile = State.OutputFile = 0;
@@ -93,9 +80,6 @@ uint32_t DecodeZlib(z_stream& z, const std::string& input) {
 }
 
 void Ours(benchmark::State& state, const Sample* sample) {
-    quonda_test::PrepareDecoder();
-    if (!State.InputBuffer) State.InputBuffer = static_cast<uint8_t*>(LocalAlloc(LPTR, IO_BLOCK));
-    if (!State.OutputBuffer) State.OutputBuffer = static_cast<uint8_t*>(LocalAlloc(LPTR, IO_BLOCK));
     const std::string input = platform::WindowsPath(StreamFile(*sample));
     const std::string output = platform::WindowsPath(NullDevice);
     const uint32_t expected = DataCrc(*sample);
@@ -128,12 +112,7 @@ void Zlib(benchmark::State& state, const Sample* sample) {
 }  // namespace
 
 void RegisterFileBenchmarks(const std::vector<Sample>& corpus) {
-    for (const Sample& sample : corpus) {
-        benchmark::RegisterBenchmark(("file/ours/" + sample.name).c_str(), Ours, &sample)
-            ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("file/zlib/" + sample.name).c_str(), Zlib, &sample)
-            ->Unit(benchmark::kMillisecond);
-    }
+    RegisterOursAndZlib("file", corpus, Ours, Zlib);
 }
 
 }  // namespace quonda_bench

@@ -79,12 +79,7 @@ void Zlib(benchmark::State& state, const Sample* sample) {
 }  // namespace
 
 void RegisterInflateBenchmarks(const std::vector<Sample>& corpus) {
-    for (const Sample& sample : corpus) {
-        benchmark::RegisterBenchmark(("inflate/ours/" + sample.name).c_str(), Ours, &sample)
-            ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("inflate/zlib/" + sample.name).c_str(), Zlib, &sample)
-            ->Unit(benchmark::kMillisecond);
-    }
+    RegisterOursAndZlib("inflate", corpus, Ours, Zlib);
 }
 
 }  // namespace quonda_bench

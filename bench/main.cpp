@@ -142,6 +142,20 @@ bool WriteCorpus(const std::vector<quonda_bench::Sample>& corpus, const std::str
 
 }  // namespace
 
+namespace quonda_bench {
+
+void RegisterOursAndZlib(const std::string& family, const std::vector<Sample>& corpus, SampleBenchmark ours,
+                         SampleBenchmark zlib) {
+    for (const Sample& sample : corpus) {
+        benchmark::RegisterBenchmark((family + "/ours/" + sample.name).c_str(), ours, &sample)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((family + "/zlib/" + sample.name).c_str(), zlib, &sample)
+            ->Unit(benchmark::kMillisecond);
+    }
+}
+
+}  // namespace quonda_bench
+
 int main(int argc, char** argv) {
     // The summary goes with the console output; other formats are left alone.
     const bool console = FlagValue(argc, argv, "benchmark_format", "console") == "console";

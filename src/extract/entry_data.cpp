@@ -106,10 +106,7 @@ void ExtractEntryData(void) {
     State.FileCount++;
 
     // The last, partial block; it does not count in BytesWritten.
-    if (State.OutputCount > 0) {
-        UpdateCrc(State.OutputBuffer, (uint32_t)State.OutputCount);
-        CheckWrite(_lwrite(State.OutputFile, (const char*)State.OutputBuffer, (UINT)State.OutputCount));
-    }
+    WriteLastBlock();
     SetEntryFileTime();
     _lclose(State.OutputFile);
     State.OutputFile = 0;

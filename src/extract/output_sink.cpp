@@ -9,8 +9,14 @@
 #include "extract/run_front.h"
 #include "resources/message_table.h"
 
-// Writes State.OutputCount bytes from `block`, which is the output block or
-// a full block of the window: Meter, CRC, write and abort poll.
+// Writes State.OutputCount bytes from `block`: CRC, write and abort poll.
+static void WriteChecked(const uint8_t* block) {
+    UpdateCrc(block, (uint32_t)State.OutputCount);
+    CheckWrite(_lwrite(State.OutputFile, (const char*)block, (UINT)State.OutputCount));
+}
+
+// A full block from `block`, which is the output block or a block of the
+// window: the Meter's count, then the write.
 static void WriteBlock(const uint8_t* block) {
     State.BytesWritten += (uint32_t)State.OutputCount;
     // The distance, not a sum that could wrap past 4 GiB.
@@ -18,8 +24,7 @@ static void WriteBlock(const uint8_t* block) {
         State.LastMeterMark = State.BytesWritten;
         ShowProgress();
     }
-    UpdateCrc(block, (uint32_t)State.OutputCount);
-    CheckWrite(_lwrite(State.OutputFile, (const char*)block, (UINT)State.OutputCount));
+    WriteChecked(block);
 }
 
 int FlushOutput(void) {
@@ -29,6 +34,10 @@ int FlushOutput(void) {
     }
     State.OutputCount = 0;
     return 0;
+}
+
+void WriteLastBlock(void) {
+    if (State.OutputCount > 0) WriteChecked(State.OutputBuffer);
 }
 
 int WriteInPlace(const uint8_t* block) {

@@ -16,6 +16,9 @@ extern "C" {
 
 // Checks what the write of the current block returned, then polls for abort.
 void CheckWrite(uint32_t result);
+// Writes the last, partial block of an entry, if any: CRC, write and abort
+// poll, not counted for the Meter.
+void WriteLastBlock(void);
 
 #ifdef __cplusplus
 }

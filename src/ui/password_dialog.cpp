@@ -2,8 +2,6 @@
 // It does not check the password; the first encrypted entry does. The text
 // is kept in one block of exactly its length and the terminator, and
 // never leaves it: no copy outlives the dialog.
-#include <string.h>
-
 #include "base/fixed_texts.h"
 #include "base/guard.h"
 #include "base/sfx_state.h"

@@ -64,10 +64,7 @@ ExtractedEntry ExtractOpenEntry(const std::string& outputHostPath) {
             if (++State.OutputCount == OUTPUT_BLOCK) FlushOutput();
         }
     }
-    // The last, partial block.
-    UpdateCrc(State.OutputBuffer, static_cast<uint32_t>(State.OutputCount));
-    CheckWrite(_lwrite(State.OutputFile, reinterpret_cast<const char*>(State.OutputBuffer),
-                       static_cast<UINT>(State.OutputCount)));
+    WriteLastBlock();
     _lclose(State.OutputFile);
     State.OutputFile = 0;
     return {ReadHostFile(outputHostPath), ~State.CrcValue};

@@ -52,6 +52,23 @@ void PrepareMessages() {
     LoadMessageTable();
 }
 
+void StartFileDecode(HFILE archive, HFILE output, size_t size) {
+    PrepareDecoder();
+    if (!State.InputBuffer) State.InputBuffer = static_cast<uint8_t*>(LocalAlloc(LPTR, IO_BLOCK));
+    if (!State.OutputBuffer) State.OutputBuffer = static_cast<uint8_t*>(LocalAlloc(LPTR, IO_BLOCK));
+    if (!State.InputBuffer || !State.OutputBuffer) throw std::runtime_error("no memory for the blocks");
+    State.ArchiveFile = archive;
+    State.OutputFile = output;
+    State.CompressedLeft = static_cast<uint32_t>(size);
+    State.InputAvail = 0;
+    State.MemoryMode = 0;
+    State.OutputNext = State.OutputBuffer;
+    State.OutputCount = 0;
+    State.CrcValue = 0xFFFFFFFFu;
+    State.BytesWritten = 0;
+    State.LastMeterMark = 0x7FFFFFFFu;  // the Meter is not the decoder's business
+}
+
 int InflateInto(const uint8_t* stream, size_t size, uint8_t* destination, size_t* produced) {
     PrepareDecoder();
     State.InputNext = const_cast<uint8_t*>(stream);

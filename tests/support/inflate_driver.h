@@ -1,11 +1,13 @@
-// Running the decoder over streams in memory, for tests, benchmarks and the
-// fuzz target; and making raw DEFLATE streams with zlib.
+// Running the decoder over streams in memory or between files, for tests,
+// benchmarks and the fuzz target; and making raw DEFLATE streams with zlib.
 #ifndef QUONDA_TESTS_SUPPORT_INFLATE_DRIVER_H
 #define QUONDA_TESTS_SUPPORT_INFLATE_DRIVER_H
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
+
+#include "platform/windows_api.h"
 
 namespace quonda_test {
 
@@ -31,6 +33,11 @@ void PrepareDecoder();
 // PrepareDecoder, then decodes the MessageTable as set-up does (again after
 // every platform::Reset, which frees it).
 void PrepareMessages();
+
+// Sets the engine up to decode `size` bytes from the open archive file into
+// the open output file in file mode, as an entry is, with the input and
+// output blocks made when missing and the Meter left out.
+void StartFileDecode(HFILE archive, HFILE output, size_t size);
 
 // Decodes stream with the sink in memory mode straight into destination,
 // which must hold everything the stream produces; the bytes produced are

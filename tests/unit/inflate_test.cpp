@@ -615,25 +615,14 @@ struct FileDecoded {
 FileDecoded DecodeFromFile(const quonda_test::ScratchFolder& folder, const Bytes& stream,
                            size_t size) {
     quonda_test::WriteHostFile(folder / "stream", stream);
-    quonda_test::PrepareDecoder();
-    if (!State.InputBuffer) State.InputBuffer = static_cast<uint8_t*>(LocalAlloc(LPTR, IO_BLOCK));
-    if (!State.OutputBuffer) State.OutputBuffer = static_cast<uint8_t*>(LocalAlloc(LPTR, IO_BLOCK));
     static uint32_t reads;
     reads = 0;
     platform::FailReads([](HFILE, LONG, UINT) {
         reads++;
         return false;
     });
-    State.ArchiveFile = _lopen(platform::WindowsPath(folder / "stream").c_str(), OF_READ);
-    State.OutputFile = _lcreat(platform::WindowsPath(folder / "out").c_str(), 0);
-    State.CompressedLeft = static_cast<uint32_t>(size);
-    State.InputAvail = 0;
-    State.MemoryMode = 0;
-    State.OutputNext = State.OutputBuffer;
-    State.OutputCount = 0;
-    State.CrcValue = 0xFFFFFFFFu;
-    State.BytesWritten = 0;
-    State.LastMeterMark = 0x7FFFFFFFu;  // the Meter is not the decoder's business
+    quonda_test::StartFileDecode(_lopen(platform::WindowsPath(folder / "stream").c_str(), OF_READ),
+                                 _lcreat(platform::WindowsPath(folder / "out").c_str(), 0), size);
     int result = DecodeDeflateStream();
     _lclose(State.ArchiveFile);
     _lclose(State.OutputFile);

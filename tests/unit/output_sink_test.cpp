@@ -68,9 +68,7 @@ protected:
 
     // The last, partial block, as extraction writes it.
     void FinishFile() {
-        UpdateCrc(State.OutputBuffer, static_cast<uint32_t>(State.OutputCount));
-        CheckWrite(_lwrite(State.OutputFile, reinterpret_cast<const char*>(State.OutputBuffer),
-                           static_cast<UINT>(State.OutputCount)));
+        WriteLastBlock();
         _lclose(State.OutputFile);
     }
 
